@@ -14,9 +14,18 @@
 
 namespace QorvexR {
 
-namespace cfb {
-class Stream;
-}
+// The unbuffered stream below a CFileIO attached to a stream (a compound-file
+// stream, through a small adapter of its owner). Positions are absolute.
+class RawStream {
+ public:
+  virtual ~RawStream() = default;
+  virtual std::int64_t Size() const = 0;
+  // New position, or -1.
+  virtual std::int64_t Seek(std::int64_t pos) = 0;
+  // Bytes transferred, or -1.
+  virtual std::int64_t Read(void* buf, std::size_t n) = 0;
+  virtual std::int64_t Write(const void* buf, std::size_t n) = 0;
+};
 
 class CFileIO {
  public:
@@ -37,8 +46,9 @@ class CFileIO {
   static constexpr std::uint32_t kOpenAlways = 4;
 
   CFileIO();
-  // Attaches a stream (not owned).
-  explicit CFileIO(cfb::Stream* stream);
+  // Attaches a stream (not owned); a stream of 2^31 bytes or more is refused
+  // (the object stays closed).
+  explicit CFileIO(RawStream* stream);
   // Opens name when it is not empty; stays closed otherwise.
   CFileIO(const std::string& name, std::uint32_t create);
   ~CFileIO();
@@ -80,7 +90,7 @@ class CFileIO {
   std::int32_t nSize_ = 0;
   std::int32_t nNextSlot_ = 0;
   std::int32_t nPos_ = 0;
-  cfb::Stream* stream_ = nullptr;
+  RawStream* stream_ = nullptr;
 };
 
 }  // namespace QorvexR
