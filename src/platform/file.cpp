@@ -26,6 +26,7 @@ bool File::Open(const std::string& path, OpenHow how) {
     case OpenHow::kOpenReadWrite: flags |= O_RDWR; break;
     case OpenHow::kCreateAlways: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case OpenHow::kOpenAlways: flags |= O_RDWR | O_CREAT; break;
+    case OpenHow::kCreateReadWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   int fd;
   do {

@@ -16,6 +16,7 @@ enum class OpenHow {
   kOpenReadWrite,  // read and write, the file must exist
   kCreateAlways,   // write, created or truncated
   kOpenAlways,     // read and write, created when missing
+  kCreateReadWrite,  // read and write, created or truncated
 };
 
 class File {

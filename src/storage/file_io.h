@@ -81,7 +81,12 @@ class CFileIO {
   std::int64_t RawSeek(std::int64_t pos);
   std::int64_t RawRead(void* buf, std::size_t n);
   std::int64_t RawWrite(const void* buf, std::size_t n);
-  void ResetCache();
+  void ResetCache() noexcept;
+  bool EnsureBlocks() noexcept;
+  bool Attach(platform::File file);
+  // Copies n bytes from src (zeros when src is null) into the cache at pos,
+  // growing the logical size; false when a block is not available.
+  bool Put(std::int32_t pos, const std::uint8_t* src, std::int32_t n);
 
   std::uint32_t dwError_ = 0;
   platform::File file_;
@@ -91,6 +96,11 @@ class CFileIO {
   std::int32_t nNextSlot_ = 0;
   std::int32_t nPos_ = 0;
   RawStream* stream_ = nullptr;
+  // The block used last, for the transfers that stay inside it.
+  Block* cur_ = nullptr;
+  std::int32_t curBlock_ = -1;
+  // Position of the next raw transfer on the file.
+  std::int64_t rawPos_ = 0;
 };
 
 }  // namespace QorvexR
