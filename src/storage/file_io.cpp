@@ -82,7 +82,7 @@ void CFileIO::ResetCache() noexcept {
   curBlock_ = -1;
 }
 
-bool CFileIO::Open(const std::string& name, std::uint32_t create) {
+bool CFileIO::Detach() {
   if (bOpen_ && !Close()) {
     dwError_ = kErrWriteBack;  // the previous file is closed, not complete
     return false;
@@ -94,6 +94,11 @@ bool CFileIO::Open(const std::string& name, std::uint32_t create) {
     dwError_ = ENOMEM;
     return false;
   }
+  return true;
+}
+
+bool CFileIO::Open(const std::string& name, std::uint32_t create) {
+  if (!Detach()) return false;
   platform::File file;
   bool ok = false;
   switch (create) {
@@ -115,17 +120,7 @@ bool CFileIO::Open(const std::string& name, std::uint32_t create) {
 }
 
 bool CFileIO::Open(platform::File file) {
-  if (bOpen_ && !Close()) {
-    dwError_ = kErrWriteBack;
-    return false;
-  }
-  dwError_ = 0;
-  nSize_ = nPos_ = 0;
-  ResetCache();
-  if (!EnsureBlocks()) {
-    dwError_ = ENOMEM;
-    return false;
-  }
+  if (!Detach()) return false;
   if (!file.IsOpen()) {
     dwError_ = EBADF;
     return false;
@@ -352,29 +347,19 @@ std::int64_t CFileIO::RawSeek(std::int64_t pos) {
 }
 
 std::int64_t CFileIO::RawRead(void* buf, std::size_t n) {
-  std::int64_t r;
   errno = 0;
-  if (stream_) {
-    r = stream_->Read(buf, n);
-  } else {
-    r = file_.ReadAt(rawPos_, buf, n);
-    if (r > 0) rawPos_ += r;
-  }
-  dwError_ = static_cast<std::uint32_t>(r < 0 ? (errno ? errno : EIO) : 0);
-  return r;
+  return Settle(stream_ ? stream_->Read(buf, n) : file_.ReadAt(rawPos_, buf, n));
 }
 
 std::int64_t CFileIO::RawWrite(const void* buf, std::size_t n) {
-  std::int64_t r;
   errno = 0;
-  if (stream_) {
-    r = stream_->Write(buf, n);
-  } else {
-    r = file_.WriteAt(rawPos_, buf, n);
-    if (r > 0) rawPos_ += r;
-  }
-  dwError_ = static_cast<std::uint32_t>(r < 0 ? (errno ? errno : EIO) : 0);
-  return r;
+  return Settle(stream_ ? stream_->Write(buf, n) : file_.WriteAt(rawPos_, buf, n));
+}
+
+std::int64_t CFileIO::Settle(std::int64_t transferred) {
+  if (!stream_ && transferred > 0) rawPos_ += transferred;
+  dwError_ = static_cast<std::uint32_t>(transferred < 0 ? (errno ? errno : EIO) : 0);
+  return transferred;
 }
 
 }  // namespace QorvexR

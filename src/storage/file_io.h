@@ -83,7 +83,11 @@ class CFileIO {
   std::int64_t RawWrite(const void* buf, std::size_t n);
   void ResetCache() noexcept;
   bool EnsureBlocks() noexcept;
+  // Writes back and closes an open object, then empties the cache.
+  bool Detach();
   bool Attach(platform::File file);
+  // Records the outcome of a raw transfer; returns it.
+  std::int64_t Settle(std::int64_t transferred);
   // Copies n bytes from src (zeros when src is null) into the cache at pos,
   // growing the logical size; false when a block is not available.
   bool Put(std::int32_t pos, const std::uint8_t* src, std::int32_t n);

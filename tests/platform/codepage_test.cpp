@@ -1,9 +1,13 @@
 #include "platform/codepage.h"
+#include "platform/tempfile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace QorvexR::platform {
@@ -159,6 +163,41 @@ TEST(CodePage, CharUpperLeavesDoubleByteCharactersAlone) {
   std::string text = "ab\x82\x61z\xB1q";
   CharUpperA(text);
   EXPECT_EQ(text, "AB\x82\x61Z\xB1Q");
+}
+
+}  // namespace
+}  // namespace QorvexR::platform
+
+namespace QorvexR::platform {
+namespace {
+
+// Every single byte and every lead/trail pair, decoded by us and checked by
+// Python's cp932 codec (an independent table of the Windows code page).
+TEST(CodePage, EveryCodeAgreesWithPythonsCp932) {
+  const char* python = "/usr/bin/python3";
+  if (::access(python, X_OK) != 0) GTEST_SKIP() << "no python3";
+  File tmp;
+  std::string name;
+  ASSERT_EQ(CreateTempFile("", "QCP", tmp, name), 0);
+  tmp.Close();
+  {
+    std::ofstream out(name, std::ios::binary);
+    auto put = [&](const std::string& code) {
+      static const char kHex[] = "0123456789abcdef";
+      for (unsigned char c : code) out << kHex[c >> 4] << kHex[c & 15];
+      out << '\t' << AnsiToUtf8(code) << '\n';
+    };
+    for (int b = 0; b < 256; ++b)
+      if (!IsLeadByte(static_cast<std::uint8_t>(b)) && b != '\n') put(std::string(1, char(b)));
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsLeadByte(static_cast<std::uint8_t>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail)
+        if (IsTrailByte(static_cast<std::uint8_t>(trail))) put(std::string{char(lead), char(trail)});
+    }
+  }
+  std::string cmd = std::string(python) + " " QORVEX_TEST_TOOLS "/cp932_check.py " + name;
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  RemoveFile(name);
 }
 
 }  // namespace
