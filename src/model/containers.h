@@ -147,7 +147,6 @@ class CBuffer {
  private:
   std::unique_ptr<std::uint8_t[]> data_;
   std::int32_t size_ = 0;
-  std::int32_t reserved_ = 0;
 };
 
 // --- CBitTable -------------------------------------------------------------
