@@ -1,0 +1,590 @@
+// ListEx: a sheet's cell records as row runs over the cell matrix (layouts in
+// cell_list.h and cell_records.h).
+#include "model/cell_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace QorvexR {
+
+// --- CellArena ---------------------------------------------------------------
+namespace {
+constexpr std::uint32_t kMaxChunk = 256 * 1024;
+constexpr std::size_t kCompactFloor = 1 << 20;
+}  // namespace
+
+std::uint8_t* CellArena::Allocate(std::uint32_t n) {
+  if (n == 0) return nullptr;
+  if (top_ && static_cast<std::size_t>(end_ - top_) >= n) {
+    std::uint8_t* p = top_;
+    top_ += n;
+    return p;
+  }
+  std::uint32_t size = std::max(nextChunk_, n);
+  try {
+    chunks_.reserve(chunks_.size() + 1);
+    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+  } catch (...) {
+    return nullptr;
+  }
+  reserved_ += size;
+  if (nextChunk_ < kMaxChunk) nextChunk_ *= 2;
+  top_ = chunks_.back().get();
+  end_ = top_ + size;
+  std::uint8_t* p = top_;
+  top_ += n;
+  return p;
+}
+
+bool CellArena::TryGrow(RowRun& run, std::uint32_t need) {
+  if (need <= run.cap) return true;
+  if (!run.data || run.data + run.cap != top_ || static_cast<std::size_t>(end_ - run.data) < need) return false;
+  top_ = run.data + need;
+  run.cap = need;
+  return true;
+}
+
+void CellArena::Free(std::uint8_t* p, std::uint32_t n) {
+  if (!p || n == 0) return;
+  if (p + n == top_) top_ = p;  // the last allocation: take the room back
+  else garbage_ += n;
+}
+
+void CellArena::Adopt(CellArena&& other) {
+  try {
+    for (auto& c : other.chunks_) chunks_.push_back(std::move(c));
+  } catch (...) {
+    // cannot happen once reserved; keep what was moved
+  }
+  reserved_ += other.reserved_;
+  garbage_ += other.reserved_;
+  other.chunks_.clear();
+  other.top_ = other.end_ = nullptr;
+  other.reserved_ = other.garbage_ = 0;
+}
+
+void CellArena::Clear() {
+  chunks_.clear();
+  chunks_.shrink_to_fit();
+  top_ = end_ = nullptr;
+  nextChunk_ = 4096;
+  reserved_ = garbage_ = 0;
+}
+
+// --- helpers -----------------------------------------------------------------
+namespace {
+
+struct RecView {
+  std::uint16_t id;
+  std::uint16_t len;
+  int first;
+  int last;
+  std::uint32_t size;  // stored image bytes
+};
+
+RecView View(const std::uint8_t* p, std::size_t avail) {
+  RecView v;
+  v.id = Rd16(p);
+  v.len = Rd16(p + 2);
+  v.first = Rd16(p + 6);
+  v.last = IsMulRecord(v.id) ? Rd16(p + 4 + v.len - 2) : v.first;
+  v.size = static_cast<std::uint32_t>(StoredImageSize(p, avail));
+  return v;
+}
+
+std::uint32_t ColKey(int first, int last) {
+  return (static_cast<std::uint32_t>(first & 0xFF) << 8) | static_cast<std::uint32_t>(last & 0xFF);
+}
+
+int ErrorNumber(std::uint8_t code) {
+  switch (code) {
+    case 0x00: return 1;
+    case 0x07: return 2;
+    case 0x0F: return 3;
+    case 0x17: return 4;
+    case 0x1D: return 5;
+    case 0x24: return 6;
+    case 0x2A: return 7;
+    default: return 8;
+  }
+}
+
+// STRING body of a formula whose cached result is the empty text: no
+// characters (BIFF8 adds an option byte, also 0).
+const std::uint8_t kEmptyStringBody[3] = {0, 0, 0};
+
+}  // namespace
+
+// --- ListEx ------------------------------------------------------------------
+bool ListEx::EnsureMatrix() {
+  if (mx_) return true;
+  try {
+    mx_ = std::make_unique<CMXTbl>();
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+// Replaces bytes [off, off + erase) of row y by the pieces, moving the row to
+// fresh room when it does not fit where it is. The pieces never point into
+// the row. Result 0, or -1 with the row unchanged.
+int ListEx::Splice(int y, std::uint32_t off, std::uint32_t erase, std::initializer_list<Piece> pieces) {
+  RowRun* r = mx_->GetRow(y);
+  RowRun run = r ? *r : RowRun{};
+  std::size_t ins = 0;
+  for (const Piece& pc : pieces) ins += pc.n;
+  const std::size_t newBytes = run.bytes - erase + ins;
+  if (newBytes > 0xFFFFFFF0u) return -1;
+  if (newBytes == 0) {
+    arena_.Free(run.data, run.cap);
+    live_ -= run.cap;
+    mx_->SetRow(y, RowRun{});
+  } else if (newBytes <= run.cap || arena_.TryGrow(run, static_cast<std::uint32_t>(newBytes))) {
+    live_ += run.cap - (r ? r->cap : 0);
+    std::memmove(run.data + off + ins, run.data + off + erase, run.bytes - off - erase);
+    std::uint8_t* dst = run.data + off;
+    for (const Piece& pc : pieces) {
+      std::memcpy(dst, pc.p, pc.n);
+      dst += pc.n;
+    }
+    run.bytes = static_cast<std::uint32_t>(newBytes);
+    if (r) *r = run;
+    else if (!mx_->SetRow(y, run)) return -1;
+  } else {
+    // A row that is not at the arena top gets some slack, so that a row
+    // filled out of order is not moved for every cell.
+    std::uint32_t cap = static_cast<std::uint32_t>(newBytes);
+    if (run.data) cap += std::min<std::uint32_t>(cap / 2, 4096);
+    std::uint8_t* p = arena_.Allocate(cap);
+    if (!p) return -1;
+    if (off) std::memcpy(p, run.data, off);
+    std::uint8_t* dst = p + off;
+    for (const Piece& pc : pieces) {
+      std::memcpy(dst, pc.p, pc.n);
+      dst += pc.n;
+    }
+    if (run.bytes > off + erase) std::memcpy(dst, run.data + off + erase, run.bytes - off - erase);
+    RowRun moved{p, static_cast<std::uint32_t>(newBytes), cap};
+    if (!r && !mx_->SetRow(y, moved)) {
+      arena_.Free(p, cap);
+      return -1;
+    }
+    if (r) *r = moved;
+    arena_.Free(run.data, run.cap);
+    live_ += cap;
+    live_ -= run.cap;
+  }
+  totalSize_ += static_cast<std::int32_t>(ins) - static_cast<std::int32_t>(erase);
+  return 0;
+}
+
+void ListEx::AfterChange(int y) {
+  if (y >= tailRow_) RefreshTail();
+  MaybeCompact();
+}
+
+void ListEx::RefreshTail() {
+  tailRow_ = mx_ ? mx_->LastRow() : -1;
+  tailKey_ = 0;
+  if (tailRow_ < 0) return;
+  const RowRun* r = mx_->GetRow(tailRow_);
+  std::uint32_t off = 0;
+  RecView v{};
+  while (off < r->bytes) {
+    v = View(r->data + off, r->bytes - off);
+    off += v.size;
+  }
+  tailKey_ = CellNodeKey(static_cast<std::uint32_t>(tailRow_), static_cast<std::uint32_t>(v.first),
+                         static_cast<std::uint32_t>(v.last));
+}
+
+void ListEx::MaybeCompact() {
+  if (arena_.garbage() < kCompactFloor || arena_.garbage() < live_) return;
+  // Copy every row, exactly sized, into a fresh arena in row order.
+  CellArena fresh;
+  std::size_t live = 0;
+  for (int y = mx_->FirstRow(); y >= 0; y = mx_->NextRow(y + 1)) {
+    RowRun* r = mx_->GetRow(y);
+    std::uint8_t* p = fresh.Allocate(r->bytes);
+    if (!p) {  // no memory: keep both, rows not yet moved stay where they are
+      fresh.Adopt(std::move(arena_));
+      arena_ = std::move(fresh);
+      live_ += live;
+      return;
+    }
+    std::memcpy(p, r->data, r->bytes);
+    live_ -= r->cap;
+    live += r->bytes;
+    r->data = p;
+    r->cap = r->bytes;
+  }
+  arena_ = std::move(fresh);
+  live_ = live;
+}
+
+int ListEx::InsertImage(const std::uint8_t* img, std::size_t n, int sy, int sx, int ex, bool fLast) {
+  if (!EnsureMatrix()) return -1;
+  const std::uint32_t key = CellNodeKey(static_cast<std::uint32_t>(sy), static_cast<std::uint32_t>(sx),
+                                        static_cast<std::uint32_t>(ex));
+  // Tail append: the record sorts after every record (the hint is checked).
+  if (tailRow_ < 0 || sy > tailRow_ || (sy == tailRow_ && sx > static_cast<int>(tailKey_ & 0xFF))) {
+    (void)fLast;
+    const RowRun* r = mx_->GetRow(sy);
+    if (Splice(sy, r ? r->bytes : 0, 0, {{img, n}}) != 0) return -1;
+    ++count_;
+    tailRow_ = sy;
+    tailKey_ = key;
+    return 0;
+  }
+  const RowRun* r = mx_->GetRow(sy);
+  if (!r) {
+    if (Splice(sy, 0, 0, {{img, n}}) != 0) return -1;
+    ++count_;
+    AfterChange(sy);
+    return 0;
+  }
+  const std::uint32_t ckey = key & 0xFFFF;
+  std::uint32_t off = 0;
+  while (off < r->bytes) {
+    const RecView v = View(r->data + off, r->bytes - off);
+    if (IsMulRecord(v.id) && v.first <= sx && sx <= v.last) {
+      // Split: the columns before sx, the new record, the columns after it.
+      std::uint8_t left[kMaxRkRunImage], right[kMaxRkRunImage];
+      std::uint16_t llen = 0, rlen = 0;
+      const int newLast = std::max(sx, ex);
+      const std::uint8_t* body = r->data + off + 4;
+      int parts = 1;
+      if (sx > v.first) {
+        if (!MulToSgl(v.id, body, v.len, 0, sx - v.first, left, &llen)) return -1;
+        ++parts;
+      }
+      if (v.last > newLast) {
+        if (!MulToSgl(v.id, body, v.len, newLast + 1 - v.first, v.last - newLast, right, &rlen)) return -1;
+        ++parts;
+      }
+      const Piece lp{left, sx > v.first ? llen + 4u : 0u};
+      const Piece rp{right, v.last > newLast ? rlen + 4u : 0u};
+      if (Splice(sy, off, v.size, {lp, {img, n}, rp}) != 0) return -1;
+      count_ += parts - 1;
+      AfterChange(sy);
+      return 0;
+    }
+    const std::uint32_t k = ColKey(v.first, v.last);
+    if (k < ckey) {
+      off += v.size;
+      continue;
+    }
+    if (k == ckey) {  // same position: the new record replaces the old one
+      if (Splice(sy, off, v.size, {{img, n}}) != 0) return -1;
+      AfterChange(sy);
+      return 0;
+    }
+    break;
+  }
+  if (Splice(sy, off, 0, {{img, n}}) != 0) return -1;
+  ++count_;
+  AfterChange(sy);
+  return 0;
+}
+
+int ListEx::srtapd(std::uint16_t id, int len, const void* dt, int sy, int sx, int ex, int fLast, int dlen) {
+  if (dlen < len) dlen = len;
+  if (len < 0 || len > kMaxRecordBody || dlen > kMaxStoredCell || !dt) return -1;
+  std::uint8_t buf[4 + kMaxStoredCell];
+  Wr16(buf, id);
+  Wr16(buf + 2, static_cast<std::uint32_t>(len));
+  std::memcpy(buf + 4, dt, static_cast<std::size_t>(dlen));
+  const std::size_t n = 4 + static_cast<std::size_t>(dlen);
+  if (CheckCellImage(buf, n, sy, sx, ex) != 0) return -1;
+  return InsertImage(buf, n, sy, sx, ex, fLast != 0);
+}
+
+int ListEx::FindInRow(const RowRun& r, int sx, std::uint32_t* off, std::uint32_t* size) const {
+  std::uint32_t o = 0;
+  while (o < r.bytes) {
+    const RecView v = View(r.data + o, r.bytes - o);
+    if (v.first == sx) {
+      *off = o;
+      *size = v.size;
+      return 0;
+    }
+    if (v.first > sx) break;
+    o += v.size;
+  }
+  return -1;
+}
+
+int ListEx::DelRec(int sx, int sy) {
+  const RowRun* r = mx_ ? mx_->GetRow(sy) : nullptr;
+  std::uint32_t off, size;
+  if (!r || FindInRow(*r, sx, &off, &size) != 0) return -1;
+  if (Splice(sy, off, size, {}) != 0) return -1;
+  --count_;
+  AfterChange(sy);
+  return 0;
+}
+
+// --- reading -------------------------------------------------------------------
+void ListEx::ResetRead() {
+  readRow_ = NextRow(0);
+  readOff_ = 0;
+  curRow_ = -1;
+  curOff_ = 0;
+}
+
+void ListEx::top(int sx, int sy) {
+  (void)sx;
+  ResetRead();
+  if (sy <= 0 || !mx_) return;
+  const int prev = mx_->PrevRow(sy);
+  if (prev < 0) return;
+  const RowRun* r = mx_->GetRow(prev);
+  std::uint32_t off = 0, last = 0;
+  while (off < r->bytes) {
+    last = off;
+    off += View(r->data + off, r->bytes - off).size;
+  }
+  readRow_ = prev;
+  readOff_ = last;
+}
+
+int ListEx::srtred(std::uint16_t& id, int& len, const std::uint8_t*& dt, int fdirect) {
+  if (readRow_ < 0 || !mx_) return -1;
+  const RowRun* r = mx_->GetRow(readRow_);
+  if (!r || readOff_ >= r->bytes) {
+    readRow_ = mx_->NextRow(readRow_ + 1);
+    readOff_ = 0;
+    if (readRow_ < 0) return -1;
+    r = mx_->GetRow(readRow_);
+  }
+  const std::uint8_t* p = r->data + readOff_;
+  const std::uint32_t size = static_cast<std::uint32_t>(StoredImageSize(p, r->bytes - readOff_));
+  id = Rd16(p);
+  len = static_cast<int>(size) - 4;
+  dt = fdirect ? p : p + 4;
+  curRow_ = readRow_;
+  curOff_ = readOff_;
+  readOff_ += size;
+  return 0;
+}
+
+std::uint8_t* ListEx::LastReadImage() {
+  if (curRow_ < 0 || !mx_) return nullptr;
+  RowRun* r = mx_->GetRow(curRow_);
+  if (!r || curOff_ >= r->bytes) return nullptr;
+  return r->data + curOff_;
+}
+
+int ListEx::DeleteLastRead() {
+  const std::uint8_t* p = LastReadImage();
+  if (!p) return -1;
+  const RowRun* r = mx_->GetRow(curRow_);
+  const std::uint32_t size = static_cast<std::uint32_t>(StoredImageSize(p, r->bytes - curOff_));
+  const int row = curRow_;
+  if (Splice(row, curOff_, size, {}) != 0) return -1;
+  --count_;
+  if (row >= tailRow_) RefreshTail();
+  readRow_ = row;
+  readOff_ = curOff_;
+  curRow_ = -1;
+  if (!mx_->GetRow(row)) {  // the row is gone: go on with the next one
+    readRow_ = mx_->NextRow(row + 1);
+    readOff_ = 0;
+  }
+  return 0;
+}
+
+int ListEx::CellDataGet(int sx, int sy, std::uint16_t* pid, const std::uint8_t** ppRec, int* pXfno,
+                        std::uint32_t* pRK) const {
+  const RowRun* r = mx_ ? mx_->GetRow(sy) : nullptr;
+  if (!r) return -1;
+  std::uint32_t off = 0;
+  while (off < r->bytes) {
+    const std::uint8_t* p = r->data + off;
+    const RecView v = View(p, r->bytes - off);
+    if (v.first > sx) break;
+    const std::uint8_t* body = p + 4;
+    int xf = -1;
+    std::uint32_t rk = 0;
+    if (IsSingleCellRecord(v.id) && v.first == sx) {
+      xf = Rd16(body + 4);
+    } else if (IsMulRecord(v.id) && sx <= v.last) {
+      const int esize = MulEntrySize(v.id);
+      const int ix = sx - v.first;
+      if (ix < (v.len - 6) / esize) {
+        xf = Rd16(body + 4 + esize * ix);
+        if (v.id == kRecMulRk) rk = Rd32(body + 6 + esize * ix);
+      }
+    }
+    if (xf >= 0) {
+      if (pid) *pid = v.id;
+      if (ppRec) *ppRec = body;
+      if (pXfno) *pXfno = xf;
+      if (pRK) *pRK = rk;
+      return 0;
+    }
+    off += v.size;
+  }
+  return -1;
+}
+
+int ListEx::CellDataGetEx(int sx, int sy, std::int32_t* lng, double* dbl, const std::uint8_t** str,
+                          int* pXfno) const {
+  std::uint16_t id = 0;
+  const std::uint8_t* body = nullptr;
+  int xf = 0;
+  std::uint32_t rk = 0;
+  if (CellDataGet(sx, sy, &id, &body, &xf, &rk) != 0) return -1;
+  if (pXfno) *pXfno = xf;
+  const std::size_t len = Rd16(body - 2);
+  auto setDbl = [&](double v) { if (dbl) *dbl = v; };
+  switch (id) {
+    case kRecBlank:
+    case kRecMulBlank:
+      return 0;
+    case kRecRk:
+    case kRecMulRk: {
+      if (id == kRecRk) {
+        if (len < 10) return -1;
+        rk = Rd32(body + 6);
+      }
+      const double v = DecodeRk(rk);
+      setDbl(v);
+      std::int32_t i;
+      if (DoubleToInt32(v, &i)) {
+        if (lng) *lng = i;
+        return 1;
+      }
+      return 2;
+    }
+    case kRecNumber:
+      if (len < 14) return -1;
+      setDbl(RdDouble(body + 6));
+      return 2;
+    case kRecLabel:
+    case kRecLabelSst:
+    case kRecRString:
+      if (len < 8) return -1;
+      if (str) *str = body + 6;
+      return 4;
+    case kRecBoolErr:
+      if (len < 8) return -1;
+      if (body[7] == 0) {
+        setDbl(body[6] ? -1.0 : 0.0);
+        return 3;
+      }
+      if (body[7] == 1) {
+        setDbl(ErrorNumber(body[6]));
+        return 3;
+      }
+      return -1;
+    case kRecFormula: {
+      if (len < 20) return -1;
+      if (Rd16(body + 12) != 0xFFFF) {
+        setDbl(RdDouble(body + 6));
+        return 2;
+      }
+      switch (body[6]) {
+        case 1: setDbl(body[8] ? -1.0 : 0.0); return 3;
+        case 2: setDbl(ErrorNumber(body[8])); return 3;
+        case 3: if (str) *str = kEmptyStringBody; return 5;
+        case 0: {
+          // The STRING record stored after the formula (an ARRAY may come first).
+          const std::uint8_t* img = body - 4;
+          const std::size_t stored = StoredImageSize(img, 4 + kMaxStoredCell);
+          std::size_t pos = 4 + len;
+          const std::uint8_t* found = nullptr;
+          while (pos + 4 <= stored) {
+            const std::size_t l = Rd16(img + pos + 2);
+            if (Rd16(img + pos) == kRecString) {
+              found = img + pos + 4;
+              break;
+            }
+            pos += 4 + l;
+          }
+          if (str) *str = found;
+          return 5;
+        }
+        default: return -1;
+      }
+    }
+    default:
+      return -1;
+  }
+}
+
+// --- whole list ------------------------------------------------------------------
+void ListEx::Release() {
+  mx_.reset();
+  arena_.Clear();
+  clipList.Release();
+  scratch.SetByteSize(0, false);
+  totalSize_ = count_ = 0;
+  live_ = 0;
+  tailRow_ = -1;
+  tailKey_ = 0;
+  readRow_ = curRow_ = -1;
+  readOff_ = curOff_ = 0;
+}
+
+int ListEx::Copy(const ListEx& src, int bSortMode, int bAppendMode) {
+  (void)bSortMode;
+  (void)bAppendMode;
+  if (&src == this) return -1;
+  mx_.reset();
+  arena_.Clear();
+  totalSize_ = count_ = 0;
+  live_ = 0;
+  if (!EnsureMatrix()) return -1;
+  for (int y = src.NextRow(0); y >= 0; y = src.NextRow(y + 1)) {
+    const RowRun* r = src.mx_->GetRow(y);
+    std::uint8_t* p = arena_.Allocate(r->bytes);
+    if (!p || !mx_->SetRow(y, RowRun{p, r->bytes, r->bytes})) {
+      Release();
+      return -1;
+    }
+    std::memcpy(p, r->data, r->bytes);
+    live_ += r->bytes;
+  }
+  totalSize_ = src.totalSize_;
+  count_ = src.count_;
+  RefreshTail();
+  ResetRead();
+  return 0;
+}
+
+std::span<const std::uint8_t> ListEx::RowImages(int y) const {
+  const RowRun* r = mx_ ? mx_->GetRow(y) : nullptr;
+  if (!r) return {};
+  return {r->data, r->bytes};
+}
+
+bool ListEx::RowInfo(int y, RowSummary& out) const {
+  const RowRun* r = mx_ ? mx_->GetRow(y) : nullptr;
+  if (!r) return false;
+  out = RowSummary{};
+  out.bytes = r->bytes;
+  std::uint32_t off = 0;
+  bool first = true;
+  while (off < r->bytes) {
+    const RecView v = View(r->data + off, r->bytes - off);
+    if (first) out.firstCol = v.first;
+    first = false;
+    out.lastColPlus1 = std::max(out.lastColPlus1, v.last + 1);
+    ++out.records;
+    off += v.size;
+  }
+  return true;
+}
+
+std::size_t ListEx::MemoryBytes() const {
+  std::size_t n = arena_.reserved();
+  if (mx_) {
+    n += sizeof(CMXTbl);
+    for (int b = mx_->NextIndex(0); b >= 0; b = mx_->NextIndex(b + 1)) n += sizeof(CMXTblY);
+  }
+  return n;
+}
+
+}  // namespace QorvexR

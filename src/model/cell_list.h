@@ -1,0 +1,202 @@
+// ListEx: the cell records of one sheet, in the order they are written.
+//
+// Records are kept as ready-to-write images (layouts in cell_records.h),
+// ordered by the node key (row << 16) | (first column << 8) | last column.
+// The images of one row lie back to back in key order; the cell matrix
+// (cell_matrix.h) finds a row in three indexings and the nearest populated
+// row above a given one. Memory per cell is the image itself: no header, no
+// pointer, no allocation of its own (rows live in chunks of an arena).
+//
+//   row run in memory
+//   OFFSET SIZE DESCRIPTION
+//   0      4+n  first record image (FORMULA images carry their ARRAY and
+//                 STRING records right after the body)
+//   ...         further images of the row, ascending first column
+//
+// Writing cells row by row and left to right appends at the tail in
+// constant time; any other write walks only the records of its own row.
+//
+// Pointers handed out (srtred, CellDataGet, RowImages) stay valid until the
+// next change of the list.
+#ifndef QORVEX_MODEL_CELL_LIST_H
+#define QORVEX_MODEL_CELL_LIST_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "model/cell_matrix.h"
+#include "model/cell_records.h"
+#include "model/containers.h"
+#include "model/list.h"
+#include "model/list_es.h"
+
+namespace QorvexR {
+
+class CVarName;
+
+// Chunked storage for row runs. Freed space is counted and reclaimed by
+// compaction in the cell list.
+class CellArena {
+ public:
+  std::uint8_t* Allocate(std::uint32_t n);
+  // Grows run.cap to need in place when the run ends at the arena top.
+  bool TryGrow(RowRun& run, std::uint32_t need);
+  void Free(std::uint8_t* p, std::uint32_t n);
+  // Takes over the chunks of other (all counted as freed space).
+  void Adopt(CellArena&& other);
+  void Clear();
+  std::size_t reserved() const { return reserved_; }
+  std::size_t garbage() const { return garbage_; }
+
+ private:
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+  std::uint8_t* top_ = nullptr;
+  std::uint8_t* end_ = nullptr;
+  std::uint32_t nextChunk_ = 4096;
+  std::size_t reserved_ = 0;
+  std::size_t garbage_ = 0;
+};
+
+class ListEx {
+ public:
+  ListEx() = default;
+  ListEx(const ListEx&) = delete;
+  ListEx& operator=(const ListEx&) = delete;
+
+  // --- sheet connection (set by the sheet control block, not owned) --------
+  std::int32_t* plMinKey = nullptr;
+  std::int32_t* plMaxKey = nullptr;
+  List* pMergeList = nullptr;
+  List* pColInfoList = nullptr;
+  ListEs* pRowList = nullptr;
+  CVarName* pVarName = nullptr;
+
+  // --- clip state (block clip and paste) ----------------------------------
+  List clipList;
+  List clipMergeList;
+  std::int32_t clipKind = 0;  // 0 nothing, 1 rows, 2 a column, 3 a block
+  std::int32_t clipX = 0, clipY = 0, clipCols = 0, clipRows = 0;
+  CBuffer scratch;
+
+  // --- insertion -----------------------------------------------------------
+  // Sorted insertion of the record id with body length len and dlen stored
+  // bytes at dt (the body, then for a FORMULA its ARRAY/STRING records), key
+  // (sy, sx, ex). A record at an equal key is replaced whatever its type; a
+  // MULBLANK/MULRK of row sy covering sx is split around the new record. fLast
+  // is a hint that the record sorts last; the list checks it. Result 0, or -1
+  // when memory cannot be had or the record is malformed (body shorter than 6
+  // bytes, body row/column not sy/sx, columns outside 0..255, a multiple-cell
+  // record whose entries do not run from sx to ex, stored bytes after a
+  // non-FORMULA body, or an ARRAY/STRING record on its own).
+  int srtapd(std::uint16_t id, int len, const void* dt, int sy, int sx, int ex, int fLast, int dlen);
+  // Removes the record that starts at column sx of row sy. 0 or -1 (none).
+  int DelRec(int sx, int sy);
+
+  // --- reading -------------------------------------------------------------
+  // Starts a pass at the first record.
+  void ResetRead();
+  // Positions the read cursor for a search at row sy: at the last record of
+  // the nearest populated row above sy, or at the first record.
+  void top(int sx, int sy);
+  // Returns the record at the read cursor and moves on; -1 at the end. len
+  // receives the stored length (dlen); dt points at the image when fdirect is
+  // non-zero, else at the body.
+  int srtred(std::uint16_t& id, int& len, const std::uint8_t*& dt, int fdirect);
+  // Deletes the record the last srtred returned; the pass goes on with the
+  // record that followed it. 0 or -1.
+  int DeleteLastRead();
+  // The image the last srtred returned, for changes that keep its id, length,
+  // row and columns (XF, cached values, tokens); null when there is none.
+  std::uint8_t* LastReadImage();
+
+  // Finds the cell at column sx of row sy: 0 with the record id, its body,
+  // the XF of that column and, for a MULRK, its RK value; -1 when no record
+  // covers it. Outputs may be null.
+  int CellDataGet(int sx, int sy, std::uint16_t* pid, const std::uint8_t** ppRec, int* pXfno,
+                  std::uint32_t* pRK) const;
+  // Finds the cell and decodes its value:
+  //   -1 none (or a kind without value), 0 blank, 1 integral RK (lng, dbl),
+  //    2 number (dbl), 3 boolean (-1.0 / 0.0) or error number 1..8 (dbl),
+  //    4 LABEL/LABELSST/RSTRING (str at body offset 6),
+  //    5 formula string result (str at the STRING body; an empty STRING body
+  //      for a formula whose cached result is the empty text).
+  int CellDataGetEx(int sx, int sy, std::int32_t* lng, double* dbl, const std::uint8_t** str,
+                    int* pXfno) const;
+
+  // --- whole list ----------------------------------------------------------
+  // Replaces this list by a copy of src. 0 or -1 (memory; this list is empty then).
+  int Copy(const ListEx& src, int bSortMode = 1, int bAppendMode = 0);
+  // Empties the chain and clipList; destroys the matrix.
+  void Release();
+
+  std::int32_t totalSize() const { return totalSize_; }
+  std::int32_t count() const { return count_; }
+  const CMXTbl* matrix() const { return mx_.get(); }
+
+  // --- rows, for the sheet writer -------------------------------------------
+  // First row at or above y that holds records, or -1.
+  int NextRow(int y) const { return mx_ ? mx_->NextRow(y) : -1; }
+  // The images of row y back to back (empty when the row holds none).
+  std::span<const std::uint8_t> RowImages(int y) const;
+  struct RowSummary {
+    int firstCol = 0;      // first column of the first record
+    int lastColPlus1 = 0;  // largest last column + 1
+    std::uint32_t bytes = 0;
+    int records = 0;
+  };
+  // Describes row y; false when it holds no records.
+  bool RowInfo(int y, RowSummary& out) const;
+  // Calls f(row, images) for every populated row in ascending order.
+  template <class F>
+  void ForEachRow(F&& f) const {
+    for (int y = NextRow(0); y >= 0; y = NextRow(y + 1)) f(y, RowImages(y));
+  }
+  // Calls f(image span) for every record in order.
+  template <class F>
+  void ForEachRecord(F&& f) const {
+    ForEachRow([&](int, std::span<const std::uint8_t> run) {
+      std::size_t off = 0;
+      while (off < run.size()) {
+        std::size_t n = StoredImageSize(run.data() + off, run.size() - off);
+        f(run.subspan(off, n));
+        off += n;
+      }
+    });
+  }
+
+  // Bytes held for records (arena chunks) and the row index.
+  std::size_t MemoryBytes() const;
+
+ private:
+  struct Piece {
+    const std::uint8_t* p;
+    std::size_t n;
+  };
+  bool EnsureMatrix();
+  int Splice(int y, std::uint32_t off, std::uint32_t erase, std::initializer_list<Piece> pieces);
+  int InsertImage(const std::uint8_t* img, std::size_t n, int sy, int sx, int ex, bool fLast);
+  void RefreshTail();
+  void AfterChange(int y);
+  void MaybeCompact();
+  int FindInRow(const RowRun& r, int sx, std::uint32_t* off, std::uint32_t* size) const;
+
+  std::unique_ptr<CMXTbl> mx_;
+  CellArena arena_;
+  std::int32_t totalSize_ = 0;
+  std::int32_t count_ = 0;
+  std::size_t live_ = 0;  // bytes of room held by rows
+  int tailRow_ = -1;      // last populated row
+  std::uint32_t tailKey_ = 0;  // key of the last record
+  // read cursor
+  int readRow_ = -1;
+  std::uint32_t readOff_ = 0;
+  int curRow_ = -1;
+  std::uint32_t curOff_ = 0;
+};
+
+}  // namespace QorvexR
+
+#endif  // QORVEX_MODEL_CELL_LIST_H
