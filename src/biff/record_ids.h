@@ -49,6 +49,7 @@ enum RecId : std::uint16_t {
   kRecBottomMargin = 0x0029,
   kRecPrintHeaders = 0x002A,
   kRecPrintGridlines = 0x002B,
+  kRecFilePass = 0x002F,
   kRecFont = 0x0031,
   kRecContinue = 0x003C,
   kRecWindow1 = 0x003D,

@@ -1,0 +1,69 @@
+#include "engine/fcb.h"
+
+#include "engine/handle_table.h"
+
+namespace QorvexR {
+namespace {
+
+HandleTable<CFCB>& Table() {
+  static HandleTable<CFCB>* table = new HandleTable<CFCB>;  // lives for the process
+  return *table;
+}
+
+}  // namespace
+
+CFCB::CFCB(std::unique_ptr<TBookFcb> book, std::string fileName, std::int32_t sheetMax)
+    : pBookFcb(std::move(book)),
+      pRecBuf(10240, 0),
+      pszFileName(std::move(fileName)),
+      nSheetMax(sheetMax),
+      pExtSheet5(1538, 0) {}
+
+CFCB::~CFCB() = default;
+
+int CFCB::GetSheetName(std::int32_t nSheetNo, std::u16string& name) const {
+  const CSCB* sheet = scbCtrl.Get(nSheetNo);
+  if (sheet == nullptr || nSheetNo >= nSheetMax) return -1;
+  name = sheet->sheetName;
+  return 0;
+}
+
+std::uint32_t RegisterFcb(std::unique_ptr<CFCB> fcb) { return Table().Add(std::move(fcb)); }
+CFCB* FcbFromId(std::uint32_t dwID) { return dwID == 0 ? nullptr : Table().Get(dwID); }
+std::unique_ptr<CFCB> ReleaseFcb(std::uint32_t dwID) { return Table().Take(dwID); }
+
+int CheckFS(std::uint32_t dwID, std::int32_t sheetNo) {
+  CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr) return -3;
+  if (sheetNo < 0 || sheetNo >= fcb->nSheetMax) return -4;
+  fcb->nCurSheet = sheetNo;
+  return 0;
+}
+
+int CheckFSM(std::uint32_t dwID, std::int32_t sheetNo, std::int32_t x, std::int32_t y) {
+  CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr) return -3;
+  if (x < 0 || x > 255) return -32;
+  if (y < 0 || y >= MaxRowCountTable[fcb->IsBiff8() ? 1 : 0]) return -32;
+  return CheckFS(dwID, sheetNo);
+}
+
+std::int32_t XP_GetVersion(std::uint32_t dwID) {
+  CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr) return -3;
+  return fcb->IsBiff8() ? 1 : 0;
+}
+
+std::int32_t XP_GetVersionEx(std::uint32_t dwID) {
+  CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr) return -3;
+  return fcb->IsBiff8() ? fcb->pBookFcb->nVerYear : 95;
+}
+
+std::int32_t XP_GetSheetCount(std::uint32_t dwID) {
+  CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr) return -3;
+  return fcb->nSheetMax;
+}
+
+}  // namespace QorvexR

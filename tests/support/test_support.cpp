@@ -1,0 +1,106 @@
+#include "support/test_support.h"
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include "platform/file.h"
+#include "storage/compound_file.h"
+
+namespace qtest {
+
+std::string DataPath(const std::string& name) { return std::string(QORVEX_TEST_DATA) + "/" + name; }
+
+ScratchDir::ScratchDir() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto p = base / ("qorvex-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+    if (std::filesystem::create_directory(p)) {
+      path_ = p.string();
+      break;
+    }
+  }
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> ScratchDir::Entries() const {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+int RunPython(const std::string& script, const std::vector<std::string>& args, std::string& out) {
+  std::string cmd = "/usr/bin/python3 '" + std::string(QORVEX_TEST_TOOLS) + "/" + script + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  cmd += " 2>&1";
+  out.clear();
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = ::pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::uint8_t> Frame(const std::vector<Rec>& records) {
+  std::vector<std::uint8_t> out;
+  for (const auto& r : records) {
+    Put16(out, r.id);
+    Put16(out, static_cast<std::uint16_t>(r.body.size()));
+    out.insert(out.end(), r.body.begin(), r.body.end());
+  }
+  return out;
+}
+
+void WriteCompoundFile(const std::string& path,
+                       const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& streams) {
+  QorvexR::platform::File f;
+  if (!f.Open(path, QorvexR::platform::OpenHow::kCreateAlways)) throw std::runtime_error("open " + path);
+  std::unique_ptr<QorvexR::cfb::CompoundFile> cf;
+  if (QorvexR::cfb::CompoundFile::Create(std::move(f), cf) != 0) throw std::runtime_error("create");
+  for (const auto& [name, bytes] : streams) {
+    QorvexR::cfb::Stream* s = nullptr;
+    if (cf->Root().CreateStream(name, s) != 0) throw std::runtime_error("stream " + name);
+    if (!bytes.empty() && s->Write(bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size()))
+      throw std::runtime_error("write " + name);
+  }
+  if (cf->Commit() != 0) throw std::runtime_error("commit");
+  cf->Close();
+}
+
+void Put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  Put16(b, static_cast<std::uint16_t>(v));
+  Put16(b, static_cast<std::uint16_t>(v >> 16));
+}
+
+}  // namespace qtest

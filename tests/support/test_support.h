@@ -1,0 +1,56 @@
+// Helpers shared by the tests: scratch directories, file bytes, independent
+// readers run through the system's python3, and small synthetic books.
+#ifndef QORVEX_TESTS_SUPPORT_TEST_SUPPORT_H
+#define QORVEX_TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qtest {
+
+// Path of a file under tests/data.
+std::string DataPath(const std::string& name);
+// A fresh, empty directory for one test, removed by the destructor.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Names of the entries of the directory.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+bool Exists(const std::string& path);
+
+// Runs tests/tools/<script> with /usr/bin/python3 and the given arguments;
+// returns its exit status and puts its standard output into out.
+int RunPython(const std::string& script, const std::vector<std::string>& args, std::string& out);
+
+// One BIFF record.
+struct Rec {
+  std::uint16_t id;
+  std::vector<std::uint8_t> body;
+};
+std::vector<std::uint8_t> Frame(const std::vector<Rec>& records);
+
+// Writes a compound file with the given root streams (name, bytes).
+void WriteCompoundFile(const std::string& path,
+                       const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& streams);
+
+// Little-endian helpers for building bodies.
+void Put16(std::vector<std::uint8_t>& b, std::uint16_t v);
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v);
+
+}  // namespace qtest
+
+#endif  // QORVEX_TESTS_SUPPORT_TEST_SUPPORT_H
