@@ -37,6 +37,8 @@ constexpr std::size_t kMaxChars = 32767;
 // 3-byte header never crosses the record end.
 constexpr std::size_t kLastHeaderStart = 8208;
 constexpr std::size_t kSlotsInitial = 1024;
+// Stream positions are 32-bit: the table stays well below that.
+constexpr std::size_t kMaxFramed = 0x7FFF0000u;
 
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t Get32(const std::uint8_t* p) {
@@ -179,7 +181,7 @@ std::span<const std::uint8_t> StrBlock::Body(std::size_t rec) const {
 // ---- writing ------------------------------------------------------------------
 
 int StrBlock::AppendArea(std::span<const std::uint8_t> body) {
-  if (body.size() > kMaxRecordBody || framed_.size() > 0x7FFF0000u) return -1;
+  if (body.size() > kMaxRecordBody || framed_.size() + 4 + body.size() > kMaxFramed) return -1;
   try {
     const std::size_t at = framed_.size();
     framed_.resize(at + 4 + body.size());
@@ -295,6 +297,7 @@ static void ReserveMore(V& v, std::size_t extra) {
 }
 
 bool StrBlock::Reserve(std::size_t records) {
+  if (framed_.size() + records * (kMaxRecordBody + 4) > kMaxFramed) return false;
   try {
     ReserveMore(framed_, records * (kMaxRecordBody + 4));
     ReserveMore(recStart_, records);
@@ -390,7 +393,7 @@ int StrBlock::SetStringTable() {
     }
     // The positions found in the records themselves replace a template's
     // EXTSST entries, which may be missing or stale.
-    buckets_ = std::move(exact);
+    if (loc_.empty()) buckets_ = std::move(exact);
   } catch (const std::bad_alloc&) {
     tmplText_.resize(tmplStart_.back());
     return -1;

@@ -385,6 +385,32 @@ TEST(StrBlock, TemplateTableKeepsItsRecordsAndTakesNewStrings) {
   EXPECT_EQ(Read(sb, 72), [&] { StrBlock t; Take(t, f.sst); t.SetStringTable(); return Read(t, 72); }());
 }
 
+TEST(StrBlock, ExtSstOfATemplateWithNewStringsPointsAtEveryBucket) {
+  const Fixture f = LoadRecords("swe_strings.sst.bin");
+  StrBlock sb;
+  Take(sb, f.sst);
+  ASSERT_EQ(sb.FF_TableSet(f.extsst), 0);
+  ASSERT_EQ(sb.SetStringTable(), 0);
+  // The template counts 611 references to 609 strings: buckets follow the
+  // string index, so the first new bucket starts at string 616.
+  for (int i = 0; i < 300; ++i) {
+    std::u16string s(1, u'n');
+    s += platform::Utf8ToUtf16(std::to_string(i));
+    ASSERT_EQ(sb.WrtStr(s), 0);
+  }
+  ASSERT_EQ(sb.Close(), 0);
+  const auto plan = sb.PlanExtSst();
+  Bytes ext(plan.bodySize);
+  const int filled = sb.FF_Create(ext, plan.bucket, 0x47C);
+  EXPECT_EQ(filled, (909 + plan.bucket - 1) / plan.bucket);
+  const auto starts = StringStarts(sb, 0x47C);
+  for (int i = 0; i < filled; ++i) {
+    const auto& want = starts[static_cast<std::size_t>(i) * plan.bucket];
+    EXPECT_EQ(Le32(&ext[2 + 8 * i]), want.first) << "bucket " << i;
+    EXPECT_EQ(Le16(&ext[6 + 8 * i]), want.second) << "bucket " << i;
+  }
+}
+
 TEST(StrBlock, CountsOnlySstIsReadLikeAFullOne) {
   // The same strings once in one SST and once as an 8-byte SST whose
   // strings all follow in a CONTINUE record.
