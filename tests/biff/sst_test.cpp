@@ -202,6 +202,17 @@ std::vector<std::pair<std::uint32_t, std::uint16_t>> StringStarts(const StrBlock
   return out;
 }
 
+// Every filled EXTSST entry points at the first string of its bucket.
+void ExpectBuckets(const StrBlock& sb, const Bytes& ext, int bucket, std::uint32_t base, int filled) {
+  const auto starts = StringStarts(sb, base);
+  for (int i = 0; i < filled; ++i) {
+    const auto& want = starts[static_cast<std::size_t>(i) * bucket];
+    EXPECT_EQ(Le32(&ext[2 + 8 * i]), want.first) << "bucket " << i;
+    EXPECT_EQ(Le16(&ext[6 + 8 * i]), want.second) << "bucket " << i;
+    EXPECT_EQ(Le16(&ext[8 + 8 * i]), 0);
+  }
+}
+
 TEST(StrBlock, ExtSstOfKnownTables) {
   struct Case {
     std::uint32_t strings;
@@ -231,13 +242,7 @@ TEST(StrBlock, ExtSstOfKnownTables) {
     Bytes body(plan.bodySize, 0xEE);
     EXPECT_EQ(sb.FF_Create(body, plan.bucket, base), c.filled);
     EXPECT_EQ(Le16(&body[0]), c.bucket);
-    const auto starts = StringStarts(sb, base);
-    for (int i = 0; i < c.filled; ++i) {
-      const auto& want = starts[static_cast<std::size_t>(i) * c.bucket];
-      EXPECT_EQ(Le32(&body[2 + 8 * i]), want.first) << "bucket " << i;
-      EXPECT_EQ(Le16(&body[6 + 8 * i]), want.second) << "bucket " << i;
-      EXPECT_EQ(Le16(&body[8 + 8 * i]), 0);
-    }
+    ExpectBuckets(sb, body, c.bucket, base, c.filled);
     for (std::size_t i = 2 + 8 * c.filled; i < body.size(); ++i) ASSERT_EQ(body[i], 0) << i;
   }
 }
@@ -275,6 +280,13 @@ Fixture LoadRecords(const std::string& name) {
 
 void Take(StrBlock& sb, const std::vector<Record>& recs) {
   for (const auto& r : recs) ASSERT_EQ(sb.BlockAreaCopy(r.body), 0);
+}
+
+// Takes a template's table over as the intake of a book does.
+void LoadTemplate(StrBlock& sb, const Fixture& f) {
+  Take(sb, f.sst);
+  ASSERT_EQ(sb.FF_TableSet(f.extsst), 0);
+  ASSERT_EQ(sb.SetStringTable(), 0);
 }
 
 // Strings of a book as xlrd reads them; empty when xlrd cannot be run.
@@ -362,9 +374,7 @@ TEST(StrBlock, SweStringsHoldTheStatedValues) {
 TEST(StrBlock, TemplateTableKeepsItsRecordsAndTakesNewStrings) {
   const Fixture f = LoadRecords("lo97_values.sst.bin");
   StrBlock sb;
-  Take(sb, f.sst);
-  ASSERT_EQ(sb.FF_TableSet(f.extsst), 0);
-  ASSERT_EQ(sb.SetStringTable(), 0);
+  ASSERT_NO_FATAL_FAILURE(LoadTemplate(sb, f));
   const std::u16string kind = Read(sb, 0);
   ASSERT_EQ(sb.WrtStr(u"new one"), 0);
   EXPECT_EQ(sb.isstLast(), 73u);
@@ -388,9 +398,7 @@ TEST(StrBlock, TemplateTableKeepsItsRecordsAndTakesNewStrings) {
 TEST(StrBlock, ExtSstOfATemplateWithNewStringsPointsAtEveryBucket) {
   const Fixture f = LoadRecords("swe_strings.sst.bin");
   StrBlock sb;
-  Take(sb, f.sst);
-  ASSERT_EQ(sb.FF_TableSet(f.extsst), 0);
-  ASSERT_EQ(sb.SetStringTable(), 0);
+  ASSERT_NO_FATAL_FAILURE(LoadTemplate(sb, f));
   // The template counts 611 references to 609 strings: buckets follow the
   // string index, so the first new bucket starts at string 616.
   for (int i = 0; i < 300; ++i) {
@@ -403,12 +411,7 @@ TEST(StrBlock, ExtSstOfATemplateWithNewStringsPointsAtEveryBucket) {
   Bytes ext(plan.bodySize);
   const int filled = sb.FF_Create(ext, plan.bucket, 0x47C);
   EXPECT_EQ(filled, (909 + plan.bucket - 1) / plan.bucket);
-  const auto starts = StringStarts(sb, 0x47C);
-  for (int i = 0; i < filled; ++i) {
-    const auto& want = starts[static_cast<std::size_t>(i) * plan.bucket];
-    EXPECT_EQ(Le32(&ext[2 + 8 * i]), want.first) << "bucket " << i;
-    EXPECT_EQ(Le16(&ext[6 + 8 * i]), want.second) << "bucket " << i;
-  }
+  ExpectBuckets(sb, ext, plan.bucket, 0x47C, filled);
 }
 
 TEST(StrBlock, CountsOnlySstIsReadLikeAFullOne) {
