@@ -459,7 +459,7 @@ int TmpToBook(CFCB* pfcb) {
   if (ok && biff8) {
     ok = list(pfcb->SupBookList) && list(pfcb->ExternSheetList) && list(pfcb->NameList) &&
          list(pfcb->DrawingGroupList);
-    if (ok && pfcb->pBookFcb->pStrBlock) ok = pfcb->pBookFcb->pStrBlock->WriteTo(*pfcb->pBookFcb) == 0;
+    if (ok && pfcb->pBookFcb->pStrBlock) ok = WriteImage(*pfcb->pBookFcb, pfcb->pBookFcb->pStrBlock->Records());
     ok = ok && list(pfcb->ExtSstList);
   }
   ok = ok && list(pfcb->EofList);

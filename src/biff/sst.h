@@ -31,12 +31,10 @@
 #include <string_view>
 #include <vector>
 
+#include "biff/record_ids.h"
+
 namespace QorvexR {
 
-inline constexpr std::uint16_t kRecSst = 0x00FC;
-inline constexpr std::uint16_t kRecContinue = 0x003C;
-inline constexpr std::uint16_t kRecExtSst = 0x00FF;
-inline constexpr std::size_t kMaxRecordBody = 8224;
 
 // Decoding errors of a taken-over table (SetStringTable, GetString).
 inline constexpr int kSstNoOptionByte = -1;   // option byte missing: no record left

@@ -8,6 +8,7 @@
 
 #include "biff/globals.h"
 #include "biff/record_ids.h"
+#include "engine/book_close.h"
 #include "engine/fcb.h"
 #include "platform/codepage.h"
 #include "platform/tempfile.h"
@@ -350,8 +351,13 @@ std::int32_t XP_Close(std::uint32_t dwID) {
     }
   }
 
-  fcb->fWritten = 1;
   std::unique_ptr<CFCB> owned = ReleaseFcb(dwID);
+  const int written = WriteBookStream(*owned);
+  if (written != 0) {
+    EndStorage(*owned, false);  // the unfinished work file is removed
+    return written == -40 ? -40 : -5;
+  }
+  owned->fWritten = 1;
   return EndStorage(*owned, true);
 }
 

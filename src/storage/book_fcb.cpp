@@ -227,13 +227,13 @@ int TBookFcb::LoadSheetList() {
           std::memcpy(FirstXf.data(), body, len < FirstXf.size() ? len : FirstXf.size());
         break;
       case kRecSst:
-        pStrBlock->BlockAreaCopy(body, len);
+        pStrBlock->BlockAreaCopy(std::span<const std::uint8_t>(body, len));
         break;
       case kRecContinue:
-        if (lastId == kRecSst) pStrBlock->BlockAreaCopy(body, len);
+        if (lastId == kRecSst) pStrBlock->BlockAreaCopy(std::span<const std::uint8_t>(body, len));
         break;
       case kRecExtSst:
-        pStrBlock->FF_TableSet(body, len);
+        pStrBlock->FF_TableSet(std::span<const std::uint8_t>(body, len));
         break;
       case kRecRecalcId:
         if (!pRecalcId && len == 8) {
