@@ -38,6 +38,7 @@ enum Result : int {
   kReadOnly = -6,     // change asked of a file opened for reading
   kInvalid = -7,      // bad argument (name too long, wrong element type)
   kTooLarge = -8,     // stream of 2^31 bytes or more
+  kNoMemory = -9,     // memory for a stream or the file's tables ran out
 };
 
 struct Clsid {
@@ -68,6 +69,7 @@ class Stream {
  private:
   friend class CompoundFile;
   friend class Storage;
+  friend struct Entry;
   Stream(CompoundFile* file, Entry* entry) : file_(file), entry_(entry) {}
   CompoundFile* file_;
   Entry* entry_;
@@ -93,6 +95,7 @@ class Storage {
 
  private:
   friend class CompoundFile;
+  friend struct Entry;
   Storage(CompoundFile* file, Entry* entry) : file_(file), entry_(entry) {}
   CompoundFile* file_;
   Entry* entry_;
@@ -120,8 +123,17 @@ class CompoundFile {
   int Close();
 
  private:
-  CompoundFile();
-  struct Impl;
+  // Only the factories above make one (std::make_unique needs a public
+  // constructor; the key keeps it private in effect).
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  explicit CompoundFile(Key);
+  struct Impl;  // opaque; defined inside the library
+
+ private:
   std::unique_ptr<Impl> impl_;
   friend class Stream;
   friend class Storage;
