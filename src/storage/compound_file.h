@@ -1,17 +1,23 @@
 // Compound file (OLE structured storage) reader and writer.
 //
 // A CompoundFile holds the directory tree of one file in memory: storages,
-// streams and their class identifiers. Streams are read from the file when
-// first opened and written back by Commit(), which lays the whole file out
-// anew (version 3, 512-byte sectors, mini stream below 4096 bytes, DIFAT when
-// the FAT outgrows the header). Files of version 3 and 4 are read.
+// streams and their class identifiers. Stream bytes stay in the file and are
+// read along their sector chains; a stream that is written (or every stream,
+// at Commit of a file opened for writing) is held in memory. Commit() lays
+// the whole file out anew (version 3, 512-byte sectors, mini stream below
+// 4096 bytes, DIFAT when the FAT outgrows the header) and keeps each
+// element's class identifier, state bits and timestamps. Files of version 3
+// and 4 are read.
 //
 // Every value taken from the file (sector numbers, chains, directory links,
 // sizes) is checked; a damaged file gives kCorrupt, never a read outside the
-// file or a loop.
+// file or a loop. A stream whose chain does not cover its size is corrupt
+// (it is not cut short); a stream of 2^31 bytes or more gives kTooLarge when
+// it is opened.
 //
 // Names are UTF-8 here and UTF-16 in the file; they compare without regard to
-// case as the format defines.
+// case as the format defines. Opening an element again gives the same
+// object (a stream positioned at 0).
 #ifndef QORVEX_STORAGE_COMPOUND_FILE_H
 #define QORVEX_STORAGE_COMPOUND_FILE_H
 

@@ -570,6 +570,18 @@ TEST(CompoundFile, ReadsVersion4Files) {
   Storage* sub = nullptr;
   ASSERT_EQ(cf->Root().OpenStorage("Sub", sub), kOk);
   EXPECT_EQ(sub->GetClass(), kBiff8Class);
+  cf.reset();
+
+  // Rewritten in place it becomes a version 3 file with the same elements.
+  const std::string v3 = dir / "v3.cfb";
+  fs::copy_file(path, v3);
+  cf = OpenWritable(v3);
+  ASSERT_TRUE(cf);
+  ASSERT_EQ(cf->Commit(), kOk);
+  cf.reset();
+  EXPECT_EQ(ReadFileBytes(v3)[26], 3);
+  std::tie(rc, out) = Python("olecheck.py", "same '" + path + "' '" + v3 + "'");
+  EXPECT_EQ(rc, 0) << out;
 
   // In version 4 the whole 64-bit size counts: 2^32 + 10000 bytes is too large.
   const std::string huge = dir / "v4huge.cfb";
@@ -740,6 +752,18 @@ Bytes MakeGoodFile(const std::string& path, std::size_t workbookSize) {
   return ReadFileBytes(path);
 }
 
+// Damage: a 32-bit field of the directory entry called name.
+std::function<void(Bytes&)> SetField(const char* name, std::size_t offset, std::uint32_t value) {
+  return [=](Bytes& b) { Put32(b, Layout{b}.DirEntryNamed(name) + offset, value); };
+}
+// Damage: the FAT link after the first sector of stream name.
+std::function<void(Bytes&)> Relink(const char* name, std::uint32_t next) {
+  return [=](Bytes& b) {
+    Layout l{b};
+    Put32(b, l.FatEntry(Le32(b, l.DirEntryNamed(name) + 116)), next);
+  };
+}
+
 TEST(CompoundFile, DamagedFilesGiveErrors) {
   TempDir dir;
   const Bytes good = MakeGoodFile(dir / "good.cfb", 20000);
@@ -771,24 +795,9 @@ TEST(CompoundFile, DamagedFilesGiveErrors) {
          Put32(b, l.FatEntry(l.Next(s)), s);
        },
        kCorrupt},
-      {"FAT chain leaving the file",
-       [](Bytes& b) {
-         Layout l{b};
-         Put32(b, l.FatEntry(Le32(b, l.DirEntryNamed("Workbook") + 116)), 0x00FFFFFF);
-       },
-       kCorrupt},
-      {"FAT chain ending early",
-       [](Bytes& b) {
-         Layout l{b};
-         Put32(b, l.FatEntry(Le32(b, l.DirEntryNamed("Workbook") + 116)), 0xFFFFFFFE);
-       },
-       kCorrupt},
-      {"FREESECT inside a chain",
-       [](Bytes& b) {
-         Layout l{b};
-         Put32(b, l.FatEntry(Le32(b, l.DirEntryNamed("Data1") + 116)), 0xFFFFFFFF);
-       },
-       kCorrupt},
+      {"FAT chain leaving the file", Relink("Workbook", 0x00FFFFFF), kCorrupt},
+      {"FAT chain ending early", Relink("Workbook", 0xFFFFFFFE), kCorrupt},
+      {"FREESECT inside a chain", Relink("Data1", 0xFFFFFFFF), kCorrupt},
       {"two streams sharing sectors",
        [](Bytes& b) {
          Layout l{b};
@@ -806,8 +815,7 @@ TEST(CompoundFile, DamagedFilesGiveErrors) {
        kCorrupt},
       {"child index outside the table", [](Bytes& b) { Layout l{b}; Put32(b, l.DirEntryAt(0) + 76, 5000); },
        kCorrupt},
-      {"sibling index outside the table",
-       [](Bytes& b) { Layout l{b}; Put32(b, l.DirEntryNamed("Small") + 72, 0x7FFFFFFF); }, kCorrupt},
+      {"sibling index outside the table", SetField("Small", 72, 0x7FFFFFFF), kCorrupt},
       {"root entry of the wrong type", [](Bytes& b) { Layout l{b}; b[l.DirEntryAt(0) + 66] = 1; }, kCorrupt},
       {"child that is a root entry", [](Bytes& b) { Layout l{b}; b[l.DirEntryNamed("Small") + 66] = 5; },
        kCorrupt},
@@ -820,12 +828,9 @@ TEST(CompoundFile, DamagedFilesGiveErrors) {
          b[at + 2] = 'A', b[at + 8] = '1';  // "DAta1" is "Data1" to the format
        },
        kCorrupt},
-      {"stream size beyond the file",
-       [](Bytes& b) { Layout l{b}; Put32(b, l.DirEntryNamed("Workbook") + 120, 0x7FFFFFF0); }, kCorrupt},
-      {"stream of 2^31 bytes", [](Bytes& b) { Layout l{b}; Put32(b, l.DirEntryNamed("Workbook") + 120, 0x80000000); },
-       kTooLarge},
-      {"stream of 4 GB - 1", [](Bytes& b) { Layout l{b}; Put32(b, l.DirEntryNamed("Data1") + 120, 0xFFFFFFFF); },
-       kTooLarge},
+      {"stream size beyond the file", SetField("Workbook", 120, 0x7FFFFFF0), kCorrupt},
+      {"stream of 2^31 bytes", SetField("Workbook", 120, 0x80000000), kTooLarge},
+      {"stream of 4 GB - 1", SetField("Data1", 120, 0xFFFFFFFF), kTooLarge},
       {"looping mini FAT chain",
        [](Bytes& b) {
          Layout l{b};
@@ -833,12 +838,10 @@ TEST(CompoundFile, DamagedFilesGiveErrors) {
          Put32(b, l.MiniFatEntry(m + 1), m);
        },
        kCorrupt},
-      {"mini chain outside the mini stream",
-       [](Bytes& b) { Layout l{b}; Put32(b, l.DirEntryNamed("Inner") + 116, 100000); }, kCorrupt},
+      {"mini chain outside the mini stream", SetField("Inner", 116, 100000), kCorrupt},
       {"looping chain of the mini FAT itself",
        [](Bytes& b) { Layout l{b}; Put32(b, l.FatEntry(Le32(b, 60)), Le32(b, 60)); }, kCorrupt},
-      {"mini stream larger than the file",
-       [](Bytes& b) { Layout l{b}; Put32(b, l.DirEntryAt(0) + 120, 0x7FFFFFC0); }, kCorrupt},
+      {"mini stream larger than the file", SetField("Root Entry", 120, 0x7FFFFFC0), kCorrupt},
       {"directory chain through the FAT", [](Bytes& b) { Put32(b, 48, Le32(b, 76)); }, kCorrupt},
   };
   for (const Case& c : cases) {
@@ -853,6 +856,21 @@ TEST(CompoundFile, DamagedFilesGiveErrors) {
       EXPECT_EQ(rc, c.want) << c.what;
     }
   }
+}
+
+TEST(CompoundFile, CommitOfADamagedFileWritesNothing) {
+  TempDir dir;
+  const std::string path = dir / "damaged.cfb";
+  Bytes b = MakeGoodFile(path, 20000);
+  Relink("Data1", 0xFFFFFFFF)(b);  // a stream nobody opens is damaged
+  WriteFileBytes(path, b);
+  auto cf = OpenWritable(path);
+  ASSERT_TRUE(cf);
+  ASSERT_EQ(cf->Root().DestroyElement("Workbook"), kOk);
+  WriteStream(cf->Root(), "Workbook", Pattern(100, 1));
+  EXPECT_EQ(cf->Commit(), kCorrupt);
+  cf.reset();
+  EXPECT_TRUE(ReadFileBytes(path) == b);
 }
 
 TEST(CompoundFile, DifatLoopIsRefused) {
