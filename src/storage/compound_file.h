@@ -1,17 +1,23 @@
 // Compound file (OLE structured storage) reader and writer.
 //
 // A CompoundFile holds the directory tree of one file in memory: storages,
-// streams and their class identifiers. Streams are read from the file when
-// first opened and written back by Commit(), which lays the whole file out
-// anew (version 3, 512-byte sectors, mini stream below 4096 bytes, DIFAT when
-// the FAT outgrows the header). Files of version 3 and 4 are read.
+// streams and their class identifiers. Stream bytes stay in the file and are
+// read along their sector chains; a stream that is written (or every stream,
+// at Commit of a file opened for writing) is held in memory. Commit() lays
+// the whole file out anew (version 3, 512-byte sectors, mini stream below
+// 4096 bytes, DIFAT when the FAT outgrows the header) and keeps each
+// element's class identifier, state bits and timestamps. Files of version 3
+// and 4 are read.
 //
 // Every value taken from the file (sector numbers, chains, directory links,
 // sizes) is checked; a damaged file gives kCorrupt, never a read outside the
-// file or a loop.
+// file or a loop. A stream whose chain does not cover its size is corrupt
+// (it is not cut short); a stream of 2^31 bytes or more gives kTooLarge when
+// it is opened.
 //
 // Names are UTF-8 here and UTF-16 in the file; they compare without regard to
-// case as the format defines.
+// case as the format defines. Opening an element again gives the same
+// object (a stream positioned at 0).
 #ifndef QORVEX_STORAGE_COMPOUND_FILE_H
 #define QORVEX_STORAGE_COMPOUND_FILE_H
 
@@ -38,6 +44,7 @@ enum Result : int {
   kReadOnly = -6,     // change asked of a file opened for reading
   kInvalid = -7,      // bad argument (name too long, wrong element type)
   kTooLarge = -8,     // stream of 2^31 bytes or more
+  kNoMemory = -9,     // memory for a stream or the file's tables ran out
 };
 
 struct Clsid {
@@ -68,6 +75,7 @@ class Stream {
  private:
   friend class CompoundFile;
   friend class Storage;
+  friend struct Entry;
   Stream(CompoundFile* file, Entry* entry) : file_(file), entry_(entry) {}
   CompoundFile* file_;
   Entry* entry_;
@@ -93,6 +101,7 @@ class Storage {
 
  private:
   friend class CompoundFile;
+  friend struct Entry;
   Storage(CompoundFile* file, Entry* entry) : file_(file), entry_(entry) {}
   CompoundFile* file_;
   Entry* entry_;
@@ -120,8 +129,17 @@ class CompoundFile {
   int Close();
 
  private:
-  CompoundFile();
-  struct Impl;
+  // Only the factories above make one (std::make_unique needs a public
+  // constructor; the key keeps it private in effect).
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  explicit CompoundFile(Key);
+  struct Impl;  // opaque; defined inside the library
+
+ private:
   std::unique_ptr<Impl> impl_;
   friend class Stream;
   friend class Storage;
