@@ -98,6 +98,15 @@ int List::fontapd(std::uint16_t id, int len, const void* dt, int MaxLen) {
   return AppendNode(Alloc(id, len, dt, len, len > MaxLen ? len : MaxLen));
 }
 
+int List::Rewrite(ListNode* n, int len, const void* dt) {
+  if (n == nullptr || len < 0 || len > n->room || n->dlen != n->len()) return -1;
+  if (len > 0) std::memmove(n->body(), dt, static_cast<std::size_t>(len));
+  totalSize_ += len - static_cast<std::int32_t>(n->dlen);
+  n->dlen = static_cast<std::uint16_t>(len);
+  Wr16(n->image() + 2, static_cast<std::uint32_t>(len));
+  return 0;
+}
+
 void List::ResetRead() {
   readp_ = headp_;
   curp_ = nullptr;

@@ -67,6 +67,9 @@ class List {
   int red(std::uint16_t& id, int& len, std::uint8_t*& dt);
   // Starts a read pass at the head (clears curp and prevp).
   void ResetRead();
+  // Replaces the body of plain node n in place by len bytes from dt when they
+  // fit its room; the running total follows. 0, or -1 when they do not fit.
+  int Rewrite(ListNode* n, int len, const void* dt);
 
   // --- sorted mode ---------------------------------------------------------
   // Makes an unlinked node with key (sy, sx, ex) holding dlen bytes from dt

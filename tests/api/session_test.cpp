@@ -235,6 +235,8 @@ TEST(Session, StaleBookIdentifiersAreRefused) {
 
 TEST(Session, EmbeddedTemplates) {
   ScratchDir dir;
+  ScratchDir tmp;
+  qtest::TmpDirEnv env(tmp.path().c_str());
   const auto before = ComponentTempFiles();
   Qorvex xl;
   EXPECT_EQ(xl.OpenBookEmbed(dir.File("o.xls"), nullptr), -1);
@@ -319,6 +321,8 @@ TEST(Session, EditingInPlaceReplacesTheFileOnlyWhenSaving) {
   std::filesystem::copy_file(qtest::DataPath("poi_drawings.xls"), f);
   std::filesystem::permissions(f, std::filesystem::perms(0640));
   const auto original = qtest::ReadBytes(f);
+  ScratchDir tmp;
+  qtest::TmpDirEnv env(tmp.path().c_str());
   const auto before = ComponentTempFiles();
   Qorvex xl;
 

@@ -128,8 +128,9 @@ std::vector<std::uint8_t> Workbook(const std::vector<Rec>& extraGlobals,
     g.insert(g.end(), extraGlobals.begin(), extraGlobals.end());
     std::uint32_t pos = base;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-      g.push_back({0x0085, BoundSheet8(pos, i < options.size() ? options[i] : 0,
-                                       "S" + std::to_string(i + 1))});
+      std::string name = "S";
+      name += std::to_string(i + 1);
+      g.push_back({0x0085, BoundSheet8(pos, i < options.size() ? options[i] : 0, name)});
       pos += static_cast<std::uint32_t>(bodies[i].size());
     }
     g.push_back({0x000A, {}});
@@ -179,7 +180,9 @@ TEST(Refusals, ReadAndTemplateOpens) {
     qtest::WriteCompoundFile(f, c.streams);
     std::uint32_t id = 0;
     EXPECT_EQ(XP_ReadOpenW(f, &id), c.read) << c.what;
-    if (c.read == 0) EXPECT_EQ(XP_ReadClose(id), 0);
+    if (c.read == 0) {
+      EXPECT_EQ(XP_ReadClose(id), 0);
+    }
     id = 0;
     EXPECT_EQ(XP_OpenW(f, dir.File("out.xls"), &id), c.tmpl) << c.what;
     if (c.tmpl == 0) {
@@ -260,7 +263,9 @@ TEST(BadInput, DamagedWorkbookStreamsNeverCrash) {
       EXPECT_EQ(XP_GetSheetCount(id), c.sheets) << c.what;
       for (std::int32_t no = 0; no < c.sheets; ++no) XP_StartSheet(id, no);
     }
-    if (rc == 0) EXPECT_EQ(XP_ReadClose(id), 0);
+    if (rc == 0) {
+      EXPECT_EQ(XP_ReadClose(id), 0);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -44,23 +46,7 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Sets TMPDIR for the life of the object.
-class TmpDirEnv {
- public:
-  explicit TmpDirEnv(const char* value) {
-    const char* old = std::getenv("TMPDIR");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value) setenv("TMPDIR", value, 1); else unsetenv("TMPDIR");
-  }
-  ~TmpDirEnv() {
-    if (had_) setenv("TMPDIR", old_.c_str(), 1); else unsetenv("TMPDIR");
-  }
-
- private:
-  bool had_;
-  std::string old_;
-};
+using qtest::TmpDirEnv;
 
 TEST(TempFile, TempDirectoryFollowsTmpdirOnlyWhenItIsADirectory) {
   ScratchDir dir;

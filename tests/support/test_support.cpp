@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,18 @@
 #include "storage/compound_file.h"
 
 namespace qtest {
+
+TmpDirEnv::TmpDirEnv(const char* value) {
+  const char* old = std::getenv("TMPDIR");
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  if (value) setenv("TMPDIR", value, 1); else unsetenv("TMPDIR");
+}
+
+TmpDirEnv::~TmpDirEnv() {
+  if (had_) setenv("TMPDIR", old_.c_str(), 1); else unsetenv("TMPDIR");
+}
+
 
 std::string DataPath(const std::string& name) { return std::string(QORVEX_TEST_DATA) + "/" + name; }
 

@@ -28,6 +28,20 @@ class ScratchDir {
   std::string path_;
 };
 
+// Sets TMPDIR (or unsets it for nullptr) for the life of the object, so that
+// a test sees only the temporary files it makes itself.
+class TmpDirEnv {
+ public:
+  explicit TmpDirEnv(const char* value);
+  ~TmpDirEnv();
+  TmpDirEnv(const TmpDirEnv&) = delete;
+  TmpDirEnv& operator=(const TmpDirEnv&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 bool Exists(const std::string& path);
