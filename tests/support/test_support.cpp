@@ -80,12 +80,69 @@ int RunPython(const std::string& script, const std::vector<std::string>& args, s
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::vector<std::string> XlrdDump(const std::string& path, bool withXf) {
+  std::string out;
+  std::vector<std::string> args;
+  if (withXf) args.push_back("--xf");
+  args.push_back(path);
+  const int rc = RunPython("xlrd_dump.py", args, out);
+  std::vector<std::string> lines;
+  if (rc != 0 && rc != 1) return lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    if (end > start) lines.push_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& l : lines)
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
 std::vector<std::uint8_t> Frame(const std::vector<Rec>& records) {
   std::vector<std::uint8_t> out;
   for (const auto& r : records) {
     Put16(out, r.id);
     Put16(out, static_cast<std::uint16_t>(r.body.size()));
     out.insert(out.end(), r.body.begin(), r.body.end());
+  }
+  return out;
+}
+
+std::vector<StreamRec> ReadWorkbookRecords(const std::string& path) {
+  std::vector<StreamRec> out;
+  std::unique_ptr<QorvexR::cfb::CompoundFile> cf;
+  if (QorvexR::cfb::CompoundFile::OpenPath(path, cf) != 0) return out;
+  QorvexR::cfb::Stream* s = nullptr;
+  if (cf->Root().OpenStream("Workbook", s) != 0 && cf->Root().OpenStream("Book", s) != 0) return out;
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(s->Size()));
+  if (!data.empty() && s->Read(data.data(), data.size()) != static_cast<std::int64_t>(data.size())) return out;
+  std::size_t pos = 0;
+  while (pos + 4 <= data.size()) {
+    const std::uint16_t id = static_cast<std::uint16_t>(data[pos] | data[pos + 1] << 8);
+    const std::size_t len = static_cast<std::size_t>(data[pos + 2] | data[pos + 3] << 8);
+    if (pos + 4 + len > data.size()) break;
+    out.push_back({id, std::vector<std::uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                                                 data.begin() + static_cast<std::ptrdiff_t>(pos + 4 + len)),
+                   static_cast<std::uint32_t>(pos)});
+    pos += 4 + len;
+  }
+  return out;
+}
+
+std::vector<std::vector<StreamRec>> SplitSubstreams(const std::vector<StreamRec>& recs) {
+  std::vector<std::vector<StreamRec>> out;
+  int depth = 0;
+  for (const auto& r : recs) {
+    if (r.id == 0x0809 && depth++ == 0) out.emplace_back();
+    if (!out.empty()) out.back().push_back(r);
+    if (r.id == 0x000A && depth > 0) --depth;
   }
   return out;
 }

@@ -50,12 +50,32 @@ bool Exists(const std::string& path);
 // returns its exit status and puts its standard output into out.
 int RunPython(const std::string& script, const std::vector<std::string>& args, std::string& out);
 
+// Runs tests/tools/xlrd_dump.py on path (with --xf when withXf) and returns
+// its lines (see the script for their form); the first line is "refused ..."
+// when xlrd refuses the file. Any other failure of the script gives no lines.
+std::vector<std::string> XlrdDump(const std::string& path, bool withXf = false);
+// The lines of lines that start with prefix.
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix);
+
 // One BIFF record.
 struct Rec {
   std::uint16_t id;
   std::vector<std::uint8_t> body;
 };
 std::vector<std::uint8_t> Frame(const std::vector<Rec>& records);
+
+// A record of a workbook stream with its stream position.
+struct StreamRec {
+  std::uint16_t id;
+  std::vector<std::uint8_t> body;
+  std::uint32_t pos;
+};
+// The records of the "Workbook" (or "Book") stream of a compound file; empty
+// when the file has neither stream.
+std::vector<StreamRec> ReadWorkbookRecords(const std::string& path);
+// The substreams of a record sequence: the globals first, then each
+// BOF..EOF substream in order (embedded substreams stay inside their parent).
+std::vector<std::vector<StreamRec>> SplitSubstreams(const std::vector<StreamRec>& recs);
 
 // Writes a compound file with the given root streams (name, bytes).
 void WriteCompoundFile(const std::string& path,

@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""Prints what xlrd reads from a book, one tab-separated line per item:
+
+    book     <biff version> <code page> <sheet count>
+    sheet    <index> <name> <visibility> <selected> <rows> <columns>
+    cell     <sheet> <row> <col> <type> <value>
+    xf       <sheet> <row> <col> <xf index>            (with --xf)
+    warning  <text>                                       (anything xlrd logged)
+
+Types are xlrd's names (text, number, date, bool, error, blank, empty); texts
+are JSON-quoted, numbers printed with repr, errors by their text. Blank cells
+are listed only with --xf (xlrd reports them only when formatting is read).
+Exit status 3 when xlrd is not installed, 1 when xlrd refuses the file.
+"""
+import io
+import json
+import sys
+
+try:
+    import xlrd
+except ImportError:
+    sys.exit(3)
+
+TYPES = {xlrd.XL_CELL_EMPTY: "empty", xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number",
+         xlrd.XL_CELL_DATE: "date", xlrd.XL_CELL_BOOLEAN: "bool", xlrd.XL_CELL_ERROR: "error",
+         xlrd.XL_CELL_BLANK: "blank"}
+
+
+def value_text(cell):
+    if cell.ctype == xlrd.XL_CELL_TEXT:
+        return json.dumps(cell.value, ensure_ascii=False)
+    if cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+        return repr(float(cell.value))
+    if cell.ctype == xlrd.XL_CELL_BOOLEAN:
+        return "TRUE" if cell.value else "FALSE"
+    if cell.ctype == xlrd.XL_CELL_ERROR:
+        return xlrd.error_text_from_code.get(cell.value, "?")
+    return ""
+
+
+def main():
+    args = sys.argv[1:]
+    with_xf = "--xf" in args
+    path = args[-1]
+    log = io.StringIO()
+    try:
+        book = xlrd.open_workbook(path, logfile=log, formatting_info=with_xf)
+    except Exception as e:  # noqa: BLE001 - any refusal is reported the same way
+        print("refused\t%s" % e)
+        return 1
+    out = []
+    out.append("book\t%d\t%s\t%d" % (book.biff_version, book.codepage, book.nsheets))
+    for i in range(book.nsheets):
+        s = book.sheet_by_index(i)
+        out.append("sheet\t%d\t%s\t%d\t%d\t%d\t%d" % (i, s.name, s.visibility, s.sheet_selected, s.nrows, s.ncols))
+        for r in range(s.nrows):
+            for c in range(s.row_len(r)):
+                cell = s.cell(r, c)
+                if cell.ctype == xlrd.XL_CELL_EMPTY:
+                    continue
+                if cell.ctype != xlrd.XL_CELL_BLANK:
+                    out.append("cell\t%d\t%d\t%d\t%s\t%s" % (i, r, c, TYPES[cell.ctype], value_text(cell)))
+                if with_xf:
+                    out.append("xf\t%d\t%d\t%d\t%d" % (i, r, c, cell.xf_index))
+    for line in log.getvalue().splitlines():
+        if line.strip():
+            out.append("warning\t" + line.strip())
+    sys.stdout.write("\n".join(out) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
