@@ -315,6 +315,9 @@ CELLATTR_t Merge(const CFCB& fcb, const CELLATTR_t& base, const CELLATTR_t& s) {
   }
   if (s.Locked != 1 && s.Locked != -1) r.Locked = s.Locked;
   if (s.Hidden > 0) r.Hidden = s.Hidden;
+  // An indent is taken in both formats: BIFF5 has none, and its
+  // normalisation turns a staged indent into general alignment.
+  if (!fcb.IsBiff8() && s.sIdnt > 0) r.sIdnt = s.sIdnt;
   if (fcb.IsBiff8()) {
     if (r.fSFit < 0) r.fSFit = 0;
     if (s.fSFit == 0 || s.fSFit == 1) r.fSFit = s.fSFit;

@@ -121,14 +121,12 @@ TEST_F(Xf, FieldRules) {
   }
 }
 
-TEST_F(Xf, Biff5CarriesNoIndent) {
-  // The merge takes an indent only in BIFF8 books; a BIFF5 cell keeps its
-  // alignment and gets no indent.
+TEST_F(Xf, Biff5IndentResetsTheAlignment) {
   Open(95);
   const auto a = With({{&CELLATTR_t::alcH, 1}, {&CELLATTR_t::sIdnt, 2}});
   ASSERT_EQ(XP_SetAttr2(id, 0, 0, 0, &a), 0);
-  EXPECT_EQ(AttrOf(0, 0).alcH, 1);
-  EXPECT_LE(AttrOf(0, 0).sIdnt, 0);
+  EXPECT_EQ(AttrOf(0, 0).alcH, 0);
+  EXPECT_EQ(AttrOf(0, 0).sIdnt, 0);
   EXPECT_EQ(AttrOf(0, 0).alcV, 2);  // bottom before version 2002
 }
 
