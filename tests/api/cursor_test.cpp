@@ -56,7 +56,9 @@ TEST(Cursor, ParsingElements) {
     EXPECT_EQ(e.pos.right, c.pos.right) << c.text;
     EXPECT_EQ(e.pos.bottom, c.pos.bottom) << c.text;
     EXPECT_EQ(e.hasNext, c.next != nullptr) << c.text;
-    if (c.next) EXPECT_EQ(e.next, c.next) << c.text;
+    if (c.next) {
+      EXPECT_EQ(e.next, c.next) << c.text;
+    }
   }
   const CursorElement v = CExcelCtrl::StrToPos(0, -1, "**Total_[1:2],B1", true);
   EXPECT_TRUE(v.isVariable);
