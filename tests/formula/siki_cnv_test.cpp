@@ -503,6 +503,47 @@ TEST(SikiCnv, ConverterIsResetForEachFormula) {
   EXPECT_TRUE(xti.added.empty());
 }
 
+// Random text from the bytes the scanner treats specially, letters, digits and
+// double-byte characters: never a crash, and a result is a bounded stream
+// whose tokens the token-size table walks to the token length.
+TEST(SikiCnv, RandomTextGivesAStatusOrAWalkableStream) {
+  static const char* const kPieces[] = {
+      "(", ")", ",", ";", ":", "!", "{", "}", "\"", "'", "#", "%", "&", "*", "+", "-", "/",
+      "^", "<", ">", "=", " ", "$", ".", "A", "B", "1", "2", "E", "SUM", "IF", "MMULT", "Sheet2",
+      "TRUE", "#N/A", "#REF!", "65536", "\x83\x7B", "\x93", "1E+"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  int accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = "=";
+    const std::uint32_t len = next() % 24;
+    for (std::uint32_t i = 0; i < len; ++i) text += kPieces[next() % std::size(kPieces)];
+    for (const bool biff8 : {true, false}) {
+      Book book;
+      const Result r = Compile(text, biff8, book, 64 + next() % 64);
+      if (r.rc < 0) {
+        EXPECT_TRUE(r.status <= -101 && r.status >= -109) << text;
+        continue;
+      }
+      ++accepted;
+      ASSERT_GT(r.rc, 0) << text;
+      ASSERT_LE(r.tokenLen, r.rc) << text;
+      if (!biff8) continue;
+      std::size_t p = 0;
+      while (p < static_cast<std::size_t>(r.tokenLen)) {
+        const int n = FormulaTokenSize(std::span<const std::uint8_t>(r.bytes).first(r.tokenLen), p);
+        ASSERT_GT(n, 0) << text;
+        p += static_cast<std::size_t>(n);
+      }
+      EXPECT_EQ(p, static_cast<std::size_t>(r.tokenLen)) << text;
+    }
+  }
+  EXPECT_GT(accepted, 100);
+}
+
 // --- other sheets ------------------------------------------------------------
 
 TEST(SikiCnv, SheetMustExistAndBeDeclared) {
