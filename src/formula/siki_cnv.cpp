@@ -3,8 +3,8 @@
 // with operator priorities and appends the output tokens (tagSIKIDAT) in
 // reverse Polish order; siki_emit.cpp encodes them.
 //
-// Scanner, byte by byte (code page 932: a lead byte takes its trail byte
-// with it, whatever the trail byte is):
+// Scanner, byte by byte (code page 932: a lead byte takes the trail byte
+// after it along, whatever class that byte has on its own):
 //   space         separates tokens, never part of one (outside quotes)
 //   "             string literal up to the next single "; "" stands for "
 //   '             quoted text: every byte up to the next single ' is text,
@@ -198,7 +198,8 @@ bool TSikiCnv::CheckData(Lexeme& lx) {
   const char c = s[pos_];
   // Appends the character at pos_ (both bytes of a double-byte one).
   auto take = [&](std::string& out) {
-    const bool dbcs = platform::IsLeadByte(static_cast<std::uint8_t>(s[pos_])) && pos_ + 1 < s.size();
+    const bool dbcs = platform::IsLeadByte(static_cast<std::uint8_t>(s[pos_])) && pos_ + 1 < s.size() &&
+                      platform::IsTrailByte(static_cast<std::uint8_t>(s[pos_ + 1]));
     out.append(s.substr(pos_, dbcs ? 2 : 1));
     pos_ += dbcs ? 2 : 1;
   };
@@ -407,7 +408,8 @@ int TSikiCnv::GetSheetNo(std::string_view name) const {
 int TSikiCnv::GetRefSheets(std::string_view name) {
   if (lpRefSheets.empty()) return 0;
   const std::u16string wide = platform::AnsiToUtf16(name);
-  const std::size_t maxEntries = lpSheetName.empty() ? kXtiMaxEntries : lpSheetName.size();
+  // Entries after the book's number of sheets have no EXTERNSHEET record.
+  const std::size_t maxEntries = lpSheetName.empty() ? lpRefSheets.size() + 1 : lpSheetName.size();
   std::size_t start = 0;
   for (std::size_t n = 1; n <= maxEntries; ++n) {
     const std::size_t slash = lpRefSheets.find(u'/', start);

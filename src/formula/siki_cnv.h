@@ -89,8 +89,11 @@ class TSikiCnv {
   //                 the sheet has no declaration (no reference to another
   //                 sheet is then accepted)
   //   IsExcel97     true for the BIFF8 encoding, false for BIFF5
-  //   xti           the book's XTI list (BIFF8); receives the new entries
+  //   xti           the book's XTI list as it stands (BIFF8); xti.added is
+  //                 cleared, then receives the entries to append on success
   //   pRefSheetTbl  the sheet's CRefSheet table, or null
+  // The views lpRefSheets, lpSheetName and pRefSheetTbl below keep the
+  // arguments of the last call for GetSheetNo and GetRefSheets.
   int STRtoSIKI(std::string_view str, std::span<std::uint8_t> dat, std::u16string_view lpRefSheets,
                 std::span<const std::string> lpSheetName, bool IsExcel97, XtiTable& xti,
                 CRefSheet* pRefSheetTbl);

@@ -172,6 +172,7 @@ const Case kValueCases[] = {
     {"=\"\x83\x7B\"", "17 01 01 DC 30", "17 02 83 7B"},             // ボ, trail byte "{"
     {"=\"\xB1\"", "17 01 01 71 FF", "17 01 B1"},                     // half-width ｱ
     {"=\"a", "17 01 00 61", "17 01 61"},                             // closed by the end
+    {"=\"\x83\"&1", "17 00 01  1E 01 00  08", "17 01 83  1E 01 00  08"},  // lone lead byte
     {"=TRUE", "1D 01", nullptr},
     {"=false", "1D 00", nullptr},
     {"=TRUE()", "42 00 22 00", nullptr},
