@@ -386,13 +386,28 @@ class Qorvex {
   void Double2(double value, std::int32_t attr);
   // Integers up to 32 bits (except unsigned 32-bit) are written as Long,
   // wider integers and floating point as Double, DateTime as its serial day
-  // number, everything else as its text (bool as "TRUE"/"FALSE").
+  // number, everything else as its text (bool as "TRUE"/"FALSE"). Value
+  // writes a text beginning with "=" as a formula; Value2 writes it as text.
   void Value(const Variant& value);
   template <class T>
   void Value(const T& value) { Value(ToVariant(value)); }
   void Value2(const Variant& value, std::int32_t attr);
   template <class T>
   void Value2(const T& value, std::int32_t attr) { Value2(ToVariant(value), attr); }
+
+  // ---- Formulas --------------------------------------------------------------
+  // Compiles formula ("=A1*2", "=SUM(Sheet2!B1:B9)") into every cell of the
+  // cursor; the same text for every cell (references are not shifted). With
+  // an answer, the cell shows it until the spreadsheet recalculates: numbers
+  // and DateTime as numbers, anything else as its text.
+  void Func(std::string_view formula);
+  void Func2(std::string_view formula);
+  void Func2(std::string_view formula, const Variant& answer);
+  template <class T>
+  void Func2(std::string_view formula, const T& answer) { Func2(formula, ToVariant(answer)); }
+  // Declares the sheets ("Sheet2/Sheet3") the formulas of the current sheet
+  // may refer to; a formula naming another sheet needs it.
+  void RefSheet(std::string_view sheets);
 
   // ---- Cell formats ----------------------------------------------------------
   // Each changes one attribute of every cell of the cursor and keeps the rest.

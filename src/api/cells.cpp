@@ -247,7 +247,13 @@ void Qorvex::Double2(double value, std::int32_t attr) {
                     [](const CursorElement&) { return kNoVariable; }));
 }
 
-void Qorvex::Value(const Variant& value) { Value2(value, 15); }
+void Qorvex::Value(const Variant& value) {
+  if (const auto* text = std::get_if<std::string>(&value); text && !text->empty() && text->front() == '=') {
+    Func(*text);
+    return;
+  }
+  Value2(value, 15);
+}
 
 void Qorvex::Value2(const Variant& value, std::int32_t attr) {
   if (std::holds_alternative<std::int32_t>(value)) {

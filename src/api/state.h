@@ -15,6 +15,7 @@
 
 #include "api/book_info.h"
 #include "format/cell_attr.h"
+#include "formula/formula_cell.h"
 #include "platform/tempfile.h"
 
 namespace QorvexR {
@@ -116,6 +117,8 @@ struct Qorvex::State {
         onVar);
   }
 
+  // Formula cells over the cursor (formulas.cpp).
+  void WriteFormula(std::string_view formula, const FUNCANSERW_t* answer);
   // Attribute properties (attributes.cpp).
   void ApplyAttr(const CELLATTR_t& staged, bool joint);
 
