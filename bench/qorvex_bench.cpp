@@ -1,0 +1,95 @@
+// The benchmark program of the peer harness: one workload per process,
+// driving the library only through the public class.
+//
+//   qorvex_bench W0 OUT        construct the component, exit
+//   qorvex_bench W1 OUT        600,000 values
+//   qorvex_bench W2 OUT        20,000 cells in 500 formats
+//   qorvex_bench W3 OUT        20,000 formulas from text
+//   qorvex_bench W4 OUT IN     read every cell of IN, write the summary line
+//   qorvex_bench W5 OUT IN     fill a template, insert rows
+//
+// Exit status 0 when done, 3 when the workload is not implemented, 1 on a
+// failure (with the error on stderr).
+#include <qorvex/qorvex.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace QorvexR;
+
+namespace {
+
+constexpr int kNotImplemented = 3;
+
+// The string pool S(k): k % 4 == 0 a Japanese text, else ASCII.
+std::vector<std::string> StringPool() {
+  std::vector<std::string> pool(1000);
+  for (int k = 0; k < 1000; ++k)
+    pool[static_cast<std::size_t>(k)] = (k % 4 == 0 ? std::string("売上データ項目") : std::string("String value ")) + std::to_string(k);
+  return pool;
+}
+
+int Check(const Qorvex& xl, const char* what) {
+  if (xl.ErrorNo() == errNoError) return 0;
+  std::fprintf(stderr, "%s: error %d %s\n", what, xl.ErrorNo(), xl.ErrorMessage().c_str());
+  return 1;
+}
+
+int W1(const char* out) {
+  Qorvex xl;
+  if (xl.CreateBook(out, 1, ver2003) != 0) return Check(xl, "CreateBook");
+  const std::vector<std::string> pool = StringPool();
+  for (int r = 0; r < 60000; ++r) {
+    xl.Pos(0, r).Long(r + 1);
+    for (int c = 1; c <= 4; ++c) xl.Pos(c, r).Double(r * 1.5 + c / 7.0);
+    for (int c = 5; c <= 8; ++c) xl.Pos(c, r).Str(pool[static_cast<std::size_t>((4 * r + c - 5) % 1000)]);
+    xl.Pos(9, r).Long((37 * r) % 1000 - 500);
+  }
+  if (Check(xl, "writing")) return 1;
+  xl.CloseBook(true);
+  return Check(xl, "CloseBook");
+}
+
+int W3(const char* out) {
+  Qorvex xl;
+  if (xl.CreateBook(out, 1, ver2003) != 0) return Check(xl, "CreateBook");
+  std::string f;
+  for (int r = 0; r < 20000; ++r) {
+    const int R = r + 1;
+    xl.Pos(0, r).Long(R);
+    for (int c = 1; c <= 4; ++c) xl.Pos(c, r).Long(10 * R + c);
+    const std::string n = std::to_string(R);
+    f = "=A";
+    f += n;
+    f += "*2+SUM(B";
+    f += n;
+    f += ":E";
+    f += n;
+    f += ')';
+    xl.Pos(5, r).Func(f);
+  }
+  if (Check(xl, "writing")) return 1;
+  xl.CloseBook(true);
+  return Check(xl, "CloseBook");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s W0..W5 OUT [IN]\n", argv[0]);
+    return 2;
+  }
+  const std::string w = argv[1];
+  if (w == "W0") {
+    Qorvex xl;
+    return 0;
+  }
+  if (w == "W1") return W1(argv[2]);
+  if (w == "W3") return W3(argv[2]);
+  if (w == "W2" || w == "W4" || w == "W5") return kNotImplemented;
+  std::fprintf(stderr, "unknown workload %s\n", argv[1]);
+  return 2;
+}
