@@ -2,6 +2,7 @@
 // layout_read.h).
 #include "format/layout_read.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "biff/record_ids.h"
@@ -113,6 +114,26 @@ const ListNode* ColInfoOf(const CSCB& scb, int column) {
 }
 
 int ModelStandWidth(const CSCB& scb) { return scb.standardWidth != 0 ? scb.standardWidth : kDefaultStandWidth; }
+
+// The stored COLINFO covering column, copied into found (10 bytes); false
+// when the column block of the sheet has none. A STANDARDWIDTH record met
+// on the way is reported through standard.
+bool StoredColInfo(TBookFcb& book, int sheet, int column, std::uint8_t* found, int* standard) {
+  SheetRecords rec(book);
+  if (!rec.Start(sheet)) return false;
+  std::uint16_t id, len;
+  std::int32_t pos;
+  while (rec.Next(id, len, pos)) {
+    const std::uint8_t* b = rec.body();
+    if (id == kRecColInfo && len >= 10 && Rd16(b) <= column && column <= Rd16(b + 2)) {
+      std::copy(b, b + 10, found);
+      return true;
+    }
+    if (id == kRecStandardWidth && len >= 2 && standard != nullptr) *standard = Rd16(b);
+    if (EndsSheetHead(id)) break;
+  }
+  return false;
+}
 
 double RowPoints(const std::uint8_t* row) {
   if (Rd16(row + 12) & kRowHidden) return 0.0;
@@ -228,23 +249,14 @@ int XP_GetColWidth(std::uint32_t dwID, std::int32_t sheet, std::int32_t column) 
     fcb->colWidthCacheSheet = static_cast<std::int16_t>(sheet);
   }
   int standard = fcb->colWidthCache;
-  SheetRecords rec(*fcb->pBookFcb);
-  if (!rec.Start(sheet)) return standard;
-  std::uint16_t id, len;
-  std::int32_t pos;
-  while (rec.Next(id, len, pos)) {
-    if (id == kRecColInfo && len >= 10) {
-      const std::uint8_t* b = rec.body();
-      if (Rd16(b) <= column && column <= Rd16(b + 2)) return (Rd16(b + 8) & kColHidden) ? 0 : Rd16(b + 4);
-    } else if (id == kRecStandardWidth && len >= 2) {
-      standard = Rd16(rec.body());
-      fcb->colWidthCache = standard;
-      scb->standardWidth = static_cast<std::uint16_t>(standard);
-    } else if (EndsSheetHead(id)) {
-      break;
-    }
+  std::uint8_t b[10];
+  const bool found = StoredColInfo(*fcb->pBookFcb, sheet, column, b, &standard);
+  if (standard != fcb->colWidthCache) {  // the sheet's own STANDARDWIDTH before its rows
+    fcb->colWidthCache = standard;
+    scb->standardWidth = static_cast<std::uint16_t>(standard);
   }
-  return standard;
+  if (!found) return standard;
+  return (Rd16(b + 8) & kColHidden) ? 0 : Rd16(b + 4);
 }
 
 int XP_GetColXfNo(std::uint32_t dwID, std::int32_t sheet, std::int32_t column) {
@@ -261,19 +273,8 @@ int XP_GetColXfNo(std::uint32_t dwID, std::int32_t sheet, std::int32_t column) {
     const ListNode* n = scb == nullptr ? nullptr : ColInfoOf(*scb, column);
     return n == nullptr ? -1 : Rd16(n->body() + 6);
   }
-  SheetRecords rec(*fcb->pBookFcb);
-  if (!rec.Start(sheet)) return -1;
-  std::uint16_t id, len;
-  std::int32_t pos;
-  while (rec.Next(id, len, pos)) {
-    if (id == kRecColInfo && len >= 10) {
-      const std::uint8_t* b = rec.body();
-      if (Rd16(b) <= column && column <= Rd16(b + 2)) return Rd16(b + 6);
-    } else if (EndsSheetHead(id)) {
-      break;
-    }
-  }
-  return -1;
+  std::uint8_t b[10];
+  return StoredColInfo(*fcb->pBookFcb, sheet, column, b, nullptr) ? Rd16(b + 6) : -1;
 }
 
 double XP_GetRowHeight(std::uint32_t dwID, std::int32_t sheet, std::int32_t row) {

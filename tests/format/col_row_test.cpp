@@ -15,6 +15,7 @@
 #include "model/cell_records.h"
 #include "model/list.h"
 #include "support/test_support.h"
+#include "format/new_book.h"
 
 namespace QorvexR {
 namespace {
@@ -66,16 +67,9 @@ std::ostream& operator<<(std::ostream& os, const Col& c) {
   return os << "{" << c.first << "-" << c.last << " w" << c.width << " xf" << c.xf << " o" << c.options << "}";
 }
 
-class Widths : public ::testing::Test {
+class Widths : public NewBook {
  protected:
-  void Open(std::int32_t version = 2003) {
-    ASSERT_EQ(XP_CreateVW(dir.File("widths.xls"), 2, version, &id), 0);
-    fcb = FcbFromId(id);
-    scb = fcb->scbCtrl.Get(0);
-  }
-  void TearDown() override {
-    if (FcbFromId(id) != nullptr) XP_Cancel(id);
-  }
+  void Open(std::int32_t version = 2003) { NewBook::Open(version, 2); }
   // The sheet's COLINFO records, checked to be sorted, disjoint and counted
   // right in the list total.
   std::vector<Col> Cols() {
@@ -102,10 +96,6 @@ class Widths : public ::testing::Test {
     Wr16(b + 8, options);
     scb->colInfoList.srtapd(0x007D, 12, b, 0, first, last, 0, 12);
   }
-  qtest::ScratchDir dir;
-  std::uint32_t id = 0;
-  CFCB* fcb = nullptr;
-  CSCB* scb = nullptr;
 };
 
 TEST_F(Widths, NewRangeRecordBytes) {
@@ -258,7 +248,7 @@ TEST_F(Widths, RefusedRowHeights) {
 TEST_F(Widths, BookOpenedForReadingRefusesChanges) {
   Open();
   ASSERT_EQ(XP_Close(id), 0);
-  ASSERT_EQ(XP_ReadOpenW(dir.File("widths.xls"), &id), 0);
+  ASSERT_EQ(XP_ReadOpenW(dir.File("book.xls"), &id), 0);
   EXPECT_EQ(XP_SetColWidthEx(id, 0, 0, 0, 100), -6);
   EXPECT_EQ(XP_SetRowHeight(id, 0, 0, 10.0), -6);
   EXPECT_EQ(XP_ReadClose(id), 0);

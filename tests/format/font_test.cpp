@@ -11,6 +11,7 @@
 #include "model/list.h"
 #include "platform/codepage.h"
 #include "support/test_support.h"
+#include "format/new_book.h"
 
 namespace QorvexR {
 namespace {
@@ -26,19 +27,7 @@ Bytes BodyOf(const List& list, int pos) {
   return Bytes(n->body(), n->body() + n->len());
 }
 
-class Book : public ::testing::Test {
- protected:
-  void Open(std::int32_t version) {
-    ASSERT_EQ(XP_CreateVW(dir.File("fonts.xls"), 1, version, &id), 0);
-    fcb = FcbFromId(id);
-  }
-  void TearDown() override {
-    if (FcbFromId(id) != nullptr) XP_Cancel(id);
-  }
-  qtest::ScratchDir dir;
-  std::uint32_t id = 0;
-  CFCB* fcb = nullptr;
-};
+using Book = NewBook;
 
 TEST(FontRecord, Biff8BodiesFieldByField) {
   // Arial 11, bold italic, superscript and subscript both asked, single underline, red.

@@ -13,6 +13,7 @@
 #include "model/list.h"
 #include "platform/codepage.h"
 #include "support/test_support.h"
+#include "format/new_book.h"
 
 namespace QorvexR {
 namespace {
@@ -54,19 +55,7 @@ TEST(FormatString, ColourWordsOutsideQuotesBecomeKeywords) {
   EXPECT_EQ(SetFmtString(A("[赤]") + std::string(250, '0'), out, 255), -1);  // 255 after translation
 }
 
-class FormatBook : public ::testing::Test {
- protected:
-  void Open(std::int32_t version) {
-    ASSERT_EQ(XP_CreateVW(dir.File("formats.xls"), 1, version, &id), 0);
-    fcb = FcbFromId(id);
-  }
-  void TearDown() override {
-    if (FcbFromId(id) != nullptr) XP_Cancel(id);
-  }
-  qtest::ScratchDir dir;
-  std::uint32_t id = 0;
-  CFCB* fcb = nullptr;
-};
+using FormatBook = NewBook;
 
 TEST_F(FormatBook, UserIndexesAndRecordBytes) {
   Open(2003);
