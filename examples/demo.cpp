@@ -1,35 +1,49 @@
-// Creates a small book, then lists the sheets of an existing workbook.
+// Creates a small book with values and formats, then lists the sheets of an
+// existing workbook.
 //
 //   qorvex_demo NEW.xls EXISTING.xls
 #include <qorvex/qorvex.h>
 
 #include <cstdio>
 
+using namespace QorvexR;
+
+static int Fail(const char* what, const Qorvex& xl) {
+  std::fprintf(stderr, "%s: error %d %s\n", what, xl.ErrorNo(), xl.ErrorMessage().c_str());
+  return 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s NEW.xls EXISTING.xls\n", argv[0]);
     return 2;
   }
-  QorvexR::Qorvex xl;
+  Qorvex xl;
 
-  if (xl.CreateBook(argv[1], 3, QorvexR::ver2003) < 0) {
-    std::fprintf(stderr, "CreateBook %s: %d %s\n", argv[1], xl.ErrorNo(), xl.ErrorMessage().c_str());
-    return 1;
+  if (xl.CreateBook(argv[1], 2, ver2003) < 0) return Fail("CreateBook", xl);
+  xl.SheetName("売上");
+  xl.Cell("A1").Str("Item");
+  xl.Cell("B1").Str("Amount");
+  xl.Cell("A1:B1").BackColor(xcYellow);
+  xl.Cell("A1:B1").LineBottom(lsThick + xcBlue);
+  const char* items[] = {"りんご", "みかん", "ぶどう"};
+  for (int i = 0; i < 3; ++i) {
+    xl.Pos(0, i + 1).Str(items[i]);
+    xl.Pos(1, i + 1).Long(120 * (i + 1));
   }
+  xl.Cell("A5:B5").Joint(true);
+  xl.Cell("A5").Str("merged footer");
+  xl.Cell("A5").PosHorz(phCenter);
+  if (xl.ErrorNo() != errNoError) return Fail("writing cells", xl);
   xl.CloseBook(true);
-  if (xl.ErrorNo() != QorvexR::errNoError) {
-    std::fprintf(stderr, "CloseBook: %d %s\n", xl.ErrorNo(), xl.ErrorMessage().c_str());
-    return 1;
-  }
+  if (xl.ErrorNo() != errNoError) return Fail("CloseBook", xl);
   std::printf("created %s\n", argv[1]);
 
-  if (xl.ReadBook(argv[2]) < 0) {
-    std::fprintf(stderr, "ReadBook %s: %d %s\n", argv[2], xl.ErrorNo(), xl.ErrorMessage().c_str());
-    return 1;
-  }
+  if (xl.ReadBook(argv[2]) < 0) return Fail("ReadBook", xl);
   std::int32_t version = -1;
-  xl.GetVersionExA(version);
-  std::printf("%s: %s\n", argv[2], version == 95 ? "BIFF5" : "BIFF8");
+  xl.GetVersion(version);
+  std::printf("%s: %s, %d sheet(s)\n", argv[2], version == 1 ? "BIFF8" : "BIFF5", xl.SheetCount());
+  for (std::int32_t i = 0; i < xl.SheetCount(); ++i) std::printf("  %d: %s\n", i, xl.SheetName2(i).c_str());
   xl.CloseBook(false);
   return 0;
 }

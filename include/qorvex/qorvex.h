@@ -25,6 +25,7 @@
 #ifndef QORVEX_QORVEX_H
 #define QORVEX_QORVEX_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -32,6 +33,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 namespace QorvexR {
 
@@ -192,6 +195,78 @@ constexpr std::int32_t operator|(xlColor a, xlLineStyle b) noexcept { return std
 constexpr std::int32_t operator|(xlPattern a, xlColor b) noexcept { return std::int32_t(a) | std::int32_t(b); }
 constexpr std::int32_t operator|(xlColor a, xlPattern b) noexcept { return std::int32_t(a) | std::int32_t(b); }
 
+// ---- Value types -----------------------------------------------------------
+
+struct Size {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+struct Point {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+struct Rect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// The attributes of a cell format: 26 fields, -1 for "not set" (999 for
+// alcO97). Field meanings follow the XF record: font and format numbers,
+// alignment, wrap, orientation, the four edges (style, colour), fill,
+// shrink, merge, diagonals, indent, rotation, protection.
+struct CellAttr {
+  std::int16_t FntNo = -1;
+  std::int16_t FmtNo = -1;
+  std::int16_t alcH = -1;
+  std::int16_t alcK = -1;
+  std::int16_t alcV = -1;
+  std::int16_t alcO = -1;
+  std::int16_t sTop = -1;
+  std::int16_t sBtm = -1;
+  std::int16_t sLft = -1;
+  std::int16_t sRit = -1;
+  std::int16_t pTop = -1;
+  std::int16_t pBtm = -1;
+  std::int16_t pLft = -1;
+  std::int16_t pRit = -1;
+  std::int16_t fPat = -1;
+  std::int16_t fPatFG = -1;
+  std::int16_t fPatBG = -1;
+  std::int16_t fSFit = -1;
+  std::int16_t fMCell = -1;
+  std::int16_t sgDiag = -1;
+  std::int16_t sDiag = -1;
+  std::int16_t pDiag = -1;
+  std::int16_t sIdnt = -1;
+  std::int16_t alcO97 = 999;
+  std::int16_t Locked = -1;
+  std::int16_t Hidden = -1;
+};
+
+// A date and time of day as a spreadsheet keeps it: written as its serial
+// day number (days since 30 December 1899, the time as the fraction).
+struct DateTime {
+  std::int32_t year = 1899;
+  std::int32_t month = 12;
+  std::int32_t day = 30;
+  std::int32_t hour = 0;
+  std::int32_t minute = 0;
+  std::int32_t second = 0;
+  std::int32_t millisecond = 0;
+
+  double ToSerial() const;
+  static DateTime FromSerial(double serial);
+  std::chrono::sys_time<std::chrono::milliseconds> ToSysTime() const;
+  static DateTime FromSysTime(std::chrono::sys_time<std::chrono::milliseconds> t);
+};
+
+// A cell value: nothing, an integer, a double or a text.
+using Variant = std::variant<std::monostate, std::int32_t, double, std::string>;
+
 struct CExcelCtrl;
 struct tagBOOKINFO;
 
@@ -260,11 +335,126 @@ class Qorvex {
   // 95, 97, 2000, 2002, 2003; -1 for a book read or opened from a template.
   void GetVersionExA(std::int32_t& version) const;
 
+  // ---- Sheets of the current book ------------------------------------------
+  // The sheet the cursor and the value and attribute members work on.
+  void SheetNo(std::int32_t sheetno);
+  std::string SheetName() const;
+  // Renames the current sheet (1 to 31 characters, none of \ / : [ ] ? *).
+  void SheetName(std::string_view name);
+  // -1 without a book.
+  std::int32_t SheetCount() const;
+  // The sheet selected when the book is opened in a spreadsheet; -1 without
+  // a book.
+  std::int32_t ActiveSheet() const;
+  void ActiveSheet(std::int32_t sheetno);
+  std::string SheetName2(std::int32_t sheetno);
+  // The first sheet of that name (ignoring letter case), or -1.
+  std::int32_t SheetNo2(std::string_view sheetname);
+
+  // ---- Cell cursor ---------------------------------------------------------
+  // A cell specification: "B3", "B3:D7", "A1,B3:C4", "B3_[2:1]" (shifted by
+  // 2 columns and 1 row), a defined name, or a template variable ("**name").
+  // Each returns the component so that a value or attribute member can
+  // follow: xl.Cell("B3").Str("Total").
+  Qorvex& Cell(std::string_view cell);
+  Qorvex& Cell(std::string_view cell, std::int32_t cx, std::int32_t cy);
+  Qorvex& CellOff(std::string_view cell, std::int32_t cx, std::int32_t cy);
+  // 0-based column and row; ex -1 gives the single cell (sx, sy).
+  Qorvex& Pos(std::int32_t sx, std::int32_t sy);
+  Qorvex& Pos(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey);
+  Qorvex& PosOff(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey);
+  // The position of cell (width = column, height = row) without a book:
+  // names and variables give (-1, -1).
+  Size GetCellPos(std::string_view cell) const;
+  // The top-left cell of the cursor's first element in the current sheet.
+  void GetCurrentPos(std::int32_t& px, std::int32_t& py);
+  // The used area of the current sheet (width = column, height = row):
+  // MaxData counts cells with values, MaxArea blank cells as well. pt
+  // ptEndPoint gives the last column of the last row, ptMaxPoint the largest
+  // column of any row. (0, 0) for an empty sheet, (-1, -1) without a book.
+  Size MaxData(std::int32_t pt);
+  Size MaxArea(std::int32_t pt);
+
+  // ---- Cell values -----------------------------------------------------------
+  // Each writes every cell of the cursor. The ...2 forms take the XF index to
+  // give the cells (AttrNo); a negative one gives exactly XF -attr.
+  void Str(std::string_view value);
+  void Str2(std::string_view value, std::int32_t attr);
+  void Long(std::int32_t value);
+  void Long2(std::int32_t value, std::int32_t attr);
+  void Double(double value);
+  void Double2(double value, std::int32_t attr);
+  // Integers up to 32 bits (except unsigned 32-bit) are written as Long,
+  // wider integers and floating point as Double, DateTime as its serial day
+  // number, everything else as its text (bool as "TRUE"/"FALSE").
+  void Value(const Variant& value);
+  template <class T>
+  void Value(const T& value) { Value(ToVariant(value)); }
+  void Value2(const Variant& value, std::int32_t attr);
+  template <class T>
+  void Value2(const T& value, std::int32_t attr) { Value2(ToVariant(value), attr); }
+
+  // ---- Cell formats ----------------------------------------------------------
+  // Each changes one attribute of every cell of the cursor and keeps the rest.
+  void Format(std::string_view format);
+  void FontName(std::string_view name);
+  void FontPoint(double point);
+  void FontColor(std::int32_t color);
+  void FontStyle(std::int32_t style);
+  void FontULine(std::int32_t uline);
+  void LineTop(std::int32_t line);
+  void LineBottom(std::int32_t line);
+  void LineLeft(std::int32_t line);
+  void LineRight(std::int32_t line);
+  void LineRightUp(std::int32_t line);
+  void LineLeftUp(std::int32_t line);
+  void Pattern(std::int32_t pattern);
+  void BackColor(std::int32_t color);
+  void PosHorz(std::int32_t pos);
+  void PosVert(std::int32_t pos);
+  void PosTurn(std::int32_t turn);
+  void OverReturn(bool wrap);
+  void Fit(bool shrink);
+  // A range only; true merges it.
+  void Joint(bool merge);
+  void Box(std::int32_t line, std::int32_t box);
+  // XF index of the cursor's first cell: 0 for a cell without a record or a
+  // book opened for reading, -1 without a book.
+  std::int32_t AttrNo() const;
+  void DefFontName(std::string_view name);
+  void DefFontPoint(double point);
+
   xlErrorNo ErrorNo() const;
   // The Japanese message of ErrorNo(); empty for errNoError.
   std::string ErrorMessage() const;
 
  private:
+  template <class T>
+  static Variant ToVariant(const T& value) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, Variant>) {
+      return value;
+    } else if constexpr (std::is_same_v<U, bool>) {
+      return std::string(value ? "TRUE" : "FALSE");
+    } else if constexpr (std::is_same_v<U, char>) {
+      return std::string(1, value);
+    } else if constexpr (std::is_integral_v<U>) {
+      if constexpr (sizeof(U) <= 2 || (sizeof(U) == 4 && std::is_signed_v<U>)) {
+        return static_cast<std::int32_t>(value);
+      } else {
+        return static_cast<double>(value);
+      }
+    } else if constexpr (std::is_floating_point_v<U>) {
+      return static_cast<double>(value);
+    } else if constexpr (std::is_same_v<U, DateTime>) {
+      return value.ToSerial();
+    } else if constexpr (std::is_convertible_v<const U&, std::string_view>) {
+      return std::string(std::string_view(value));
+    } else {
+      static_assert(std::is_same_v<U, void>, "Value takes integers, floating point, DateTime, bool and texts");
+    }
+  }
+
   struct State;
   std::unique_ptr<State> m_;
 };

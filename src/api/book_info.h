@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "engine/cell_write.h"
 
 namespace QorvexR {
 
@@ -17,12 +20,37 @@ struct tagBOOKINFO {
   std::string pszEmbedFile;     // temporary file holding an embedded template
 };
 
-// The control object of a component.
+// One element of a cell specification, as StrToPos parses it.
+struct CursorElement {
+  CellRect pos{0, 0, -1, -1};  // left, top, right, bottom; -1 right/bottom for one cell
+  bool isVariable = false;     // the element names a template variable
+  std::string variable;        // its text, keyword included
+  bool hasNext = false;        // a further element follows
+  std::string_view next;       // the text after the element's comma
+};
+
+// The control object of a component: builds and parses cell
+// specifications. Texts are UTF-8; any byte of a multi-byte character makes
+// an element a name rather than a cell.
 struct CExcelCtrl {
-  std::string szCell;              // last cell reference built by the cursor
-  std::string szKeyWord = "**";    // template keyword prefix, at most 64 characters
+  std::string szCell;              // last specification built
   std::string defaultFontName = "ＭＳ Ｐゴシック";
   double maxTablePoint = 39.9;     // largest point size the height table covers
+
+  // cell, followed by "_[cx:cy]" when either offset is non-zero.
+  const std::string& SetCell(std::string_view cell, std::int32_t cx, std::int32_t cy);
+  // The A1 text of (sx, sy), or of the range to (ex, ey) unless ex is -1.
+  const std::string& SetPos(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey);
+  // The offset of the first "_[x:y]" of cell; (0, 0) when there is none.
+  static void StrToOff(std::string_view cell, std::int32_t* x, std::int32_t* y);
+  // Parses the first element of cell. nSheetNo -1 leaves defined names
+  // unresolved; wantVariable false gives a variable no position.
+  static CursorElement StrToPos(std::uint32_t dwID, std::int32_t nSheetNo, std::string_view cell,
+                                bool wantVariable);
+  // The top-left position of the first element, variables resolved. 1 when
+  // a position was found, else 0.
+  static int GetCurrentPos(std::uint32_t dwID, std::int32_t nSheetNo, std::int32_t* px, std::int32_t* py,
+                           std::string_view cell);
 };
 
 }  // namespace QorvexR

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "api/book_info.h"
+#include "api/state.h"
 #include "engine/fcb.h"
 #include "engine/session.h"
 #include "platform/codepage.h"
@@ -20,8 +20,6 @@ constexpr std::size_t kMaxFileNameUnits = 516;
 constexpr unsigned kOpenMutexWaitMs = 5000;
 constexpr std::int32_t kMaxSheets = 65535;
 
-enum class OpenKind { kCreate, kRead, kOpen };
-
 std::size_t Utf16Units(std::string_view s) { return platform::Utf8ToUtf16(s).size(); }
 
 bool KnownVersion(std::int32_t v) {
@@ -30,68 +28,6 @@ bool KnownVersion(std::int32_t v) {
 
 }  // namespace
 
-struct Qorvex::State {
-  std::unique_ptr<CExcelCtrl> m_pExcelCtrl = std::make_unique<CExcelCtrl>();
-  std::string m_strCell;
-  std::string m_strDefFont;
-  double m_dblDefFont = 11.0;
-  mutable xlErrorNo m_nErrorNo = errNoError;
-  tagBOOKINFO m_WorkBook;
-  tagBOOKINFO m_NoBook;  // current after the current Ex book was closed
-  tagBOOKINFO* m_pBookInfo = &m_WorkBook;
-  std::map<std::uint32_t, std::unique_ptr<tagBOOKINFO>> exBooks;
-  std::uint32_t nextExId = 1;
-
-  void SetError(std::int32_t n) const {
-    m_nErrorNo = static_cast<xlErrorNo>(n < 0 ? -n : n);
-  }
-  bool IsValid() const {
-    if (!m_pExcelCtrl) {
-      SetError(errOther);
-      return false;
-    }
-    if (m_pBookInfo->dwID == 0) {
-      SetError(errDontOpen);
-      return false;
-    }
-    return true;
-  }
-  void Initialize(bool bInit) {
-    m_strCell = "A1:A1";
-    m_strDefFont = "ＭＳ Ｐゴシック";
-    m_dblDefFont = 11.0;
-    if (bInit) m_nErrorNo = errNoError;
-  }
-  // Resets a record; with release, also deletes its embedded template file.
-  static void InitBookInfo(tagBOOKINFO& r, bool release) {
-    if (release && !r.pszEmbedFile.empty()) platform::RemoveFile(r.pszEmbedFile);
-    r = tagBOOKINFO{};
-  }
-
-  tagBOOKINFO* FindEx(std::uint32_t id) {
-    auto it = exBooks.find(id);
-    return it == exBooks.end() ? nullptr : it->second.get();
-  }
-  // Makes a fresh Ex record; 0 when none can be made.
-  std::uint32_t NewEx() {
-    if (exBooks.size() >= 0xFFFFFF) return 0;
-    std::uint32_t id;
-    do {
-      id = nextExId++;
-      if (nextExId == 0) nextExId = 1;
-    } while (id == 0 || exBooks.count(id) != 0);
-    exBooks.emplace(id, std::make_unique<tagBOOKINFO>());
-    return id;
-  }
-
-  std::int32_t OpenStep(tagBOOKINFO* r, OpenKind kind, std::string_view name,
-                        std::string_view tpl, std::int32_t sheetmax, std::int32_t version,
-                        std::string_view embedFile);
-  void CloseStep(bool mode, tagBOOKINFO* r);
-  std::int32_t WriteEmbedFile(std::span<const std::uint8_t> bytes, std::string& path);
-  std::int32_t OpenEmbed(std::string_view name, std::span<const std::uint8_t> bytes,
-                         tagBOOKINFO* r);
-};
 
 std::int32_t Qorvex::State::OpenStep(tagBOOKINFO* r, OpenKind kind, std::string_view name,
                                      std::string_view tpl, std::int32_t sheetmax,

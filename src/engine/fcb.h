@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "format/xf_registry.h"
 #include "model/list.h"
 #include "model/sheet_control.h"
 #include "storage/book_fcb.h"
@@ -89,6 +90,7 @@ class CFCB {
   std::unique_ptr<OVERFILE> pOverFile;
   std::int32_t fShapeContinue = 0;
   std::int32_t fOverlay = 0;
+  std::unique_ptr<XfIndex> xfIndex;  // lookup over UserXfList
 };
 
 // ---- Handles ---------------------------------------------------------------

@@ -560,6 +560,12 @@ std::span<const std::uint8_t> ListEx::RowImages(int y) const {
   return {r->data, r->bytes};
 }
 
+std::span<std::uint8_t> ListEx::MutableRowImages(int y) {
+  const RowRun* r = mx_ ? mx_->GetRow(y) : nullptr;
+  if (!r) return {};
+  return {r->data, r->bytes};
+}
+
 bool ListEx::RowInfo(int y, RowSummary& out) const {
   const RowRun* r = mx_ ? mx_->GetRow(y) : nullptr;
   if (!r) return false;

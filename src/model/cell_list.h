@@ -141,6 +141,9 @@ class ListEx {
   int NextRow(int y) const { return mx_ ? mx_->NextRow(y) : -1; }
   // The images of row y back to back (empty when the row holds none).
   std::span<const std::uint8_t> RowImages(int y) const;
+  // The same bytes for changes that keep every image's id, length, row and
+  // columns (XF indexes, cached values).
+  std::span<std::uint8_t> MutableRowImages(int y);
   struct RowSummary {
     int firstCol = 0;      // first column of the first record
     int lastColPlus1 = 0;  // largest last column + 1

@@ -239,6 +239,10 @@ std::int32_t CFileIO::Write(const void* buf, std::int32_t n) {
     dwError_ = kErrWriteBack;  // would pass the largest size
     return 0;
   }
+  if (n == 0) {
+    dwError_ = 0;
+    return 0;
+  }
   const auto* src = static_cast<const std::uint8_t*>(buf);
   const std::int32_t off = nPos_ & (kBlockSize - 1);
   if ((nPos_ >> kBlockShift) == curBlock_ && off + n <= kBlockSize && nPos_ <= nSize_) {

@@ -59,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, CreateAndClose,
     ::testing::Values(CreatedFormat{95, "Book", "00020810-0000-0000-C000-000000000046"},
                       CreatedFormat{97, "Workbook", "00020820-0000-0000-C000-000000000046"},
-                      CreatedFormat{2003, "Workbook", "00020820-0000-0000-C000-000000000046"}));
+                      CreatedFormat{2003, "Workbook", "00020820-0000-0000-C000-000000000046"}),
+    [](const auto& info) {
+      std::string n = "v";
+      n += std::to_string(info.param.version);
+      return n;
+    });
 
 TEST(Session, CreateDefaultsAndUnknownVersion) {
   ScratchDir dir;

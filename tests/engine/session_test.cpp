@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureSheets{"swe_objects.xls", 1, {"Objects", "ChartData", "ChartSheet"}},
         FixtureSheets{"swe_pagesetup.xls", 1, {"A4Default", "A3Landscape", "B5Fit", "LetterWide", "Legal"}},
         FixtureSheets{"swe_strings.xls", 1, {"Strings"}},
-        FixtureSheets{"xlwt_cells.xls", 1, {"Cells", "Other"}}));
+        FixtureSheets{"xlwt_cells.xls", 1, {"Cells", "Other"}}),
+    [](const auto& info) { return qtest::TestNameOf(info.param.file); });
 
 TEST(ReadOpen, BooksWithAProtectedSheetAreRefused) {
   for (const char* f : {"poi_cells.xls", "xlwt_layout.xls"}) {

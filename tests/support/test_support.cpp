@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,12 @@
 #include "storage/compound_file.h"
 
 namespace qtest {
+
+std::string TestNameOf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return out;
+}
 
 TmpDirEnv::TmpDirEnv(const char* value) {
   const char* old = std::getenv("TMPDIR");

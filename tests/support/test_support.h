@@ -10,6 +10,10 @@
 
 namespace qtest {
 
+// A test-name suffix made of text: letters and digits kept, anything else
+// becomes '_'.
+std::string TestNameOf(const std::string& text);
+
 // Path of a file under tests/data.
 std::string DataPath(const std::string& name);
 // A fresh, empty directory for one test, removed by the destructor.

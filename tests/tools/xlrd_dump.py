@@ -5,6 +5,8 @@
     sheet    <index> <name> <visibility> <selected> <rows> <columns>
     cell     <sheet> <row> <col> <type> <value>
     xf       <sheet> <row> <col> <xf index>            (with --xf)
+    xfrec    <xf index> key=value ...                     (with --xf)
+    merged   <sheet> <first row> <last row + 1> <first col> <last col + 1>  (with --xf)
     warning  <text>                                       (anything xlrd logged)
 
 Types are xlrd's names (text, number, date, bool, error, blank, empty); texts
@@ -62,6 +64,25 @@ def main():
                     out.append("cell\t%d\t%d\t%d\t%s\t%s" % (i, r, c, TYPES[cell.ctype], value_text(cell)))
                 if with_xf:
                     out.append("xf\t%d\t%d\t%d\t%d" % (i, r, c, cell.xf_index))
+    if with_xf:
+        for i, x in enumerate(book.xf_list):
+            a, b, p, pr = x.alignment, x.border, x.background, x.protection
+            fields = [
+                "font=%d" % x.font_index, "fmt=%d" % x.format_key, "parent=%d" % x.parent_style_index,
+                "h=%d" % a.hor_align, "v=%d" % a.vert_align, "wrap=%d" % a.text_wrapped,
+                "rot=%d" % a.rotation, "indent=%d" % a.indent_level, "shrink=%d" % a.shrink_to_fit,
+                "top=%d/%d" % (b.top_line_style, b.top_colour_index),
+                "bottom=%d/%d" % (b.bottom_line_style, b.bottom_colour_index),
+                "left=%d/%d" % (b.left_line_style, b.left_colour_index),
+                "right=%d/%d" % (b.right_line_style, b.right_colour_index),
+                "diag=%d/%d/%d%d" % (b.diag_line_style, b.diag_colour_index, b.diag_down, b.diag_up),
+                "fill=%d/%d/%d" % (p.fill_pattern, p.pattern_colour_index, p.background_colour_index),
+                "locked=%d" % pr.cell_locked, "hidden=%d" % pr.formula_hidden,
+            ]
+            out.append("xfrec\t%d\t%s" % (i, " ".join(fields)))
+        for i in range(book.nsheets):
+            for m in book.sheet_by_index(i).merged_cells:
+                out.append("merged\t%d\t%d\t%d\t%d\t%d" % ((i,) + tuple(m)))
     for line in log.getvalue().splitlines():
         if line.strip():
             out.append("warning\t" + line.strip())

@@ -1,0 +1,133 @@
+// The inside of the public class: the component's state and the helpers
+// its members share.
+#ifndef QORVEX_API_STATE_H
+#define QORVEX_API_STATE_H
+
+#include <qorvex/qorvex.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "api/book_info.h"
+#include "format/cell_attr.h"
+#include "platform/tempfile.h"
+
+namespace QorvexR {
+
+enum class OpenKind { kCreate, kRead, kOpen };
+
+struct Qorvex::State {
+  std::unique_ptr<CExcelCtrl> m_pExcelCtrl = std::make_unique<CExcelCtrl>();
+  std::string m_strCell;
+  std::string m_strDefFont;
+  double m_dblDefFont = 11.0;
+  mutable xlErrorNo m_nErrorNo = errNoError;
+  tagBOOKINFO m_WorkBook;
+  tagBOOKINFO m_NoBook;  // current after the current Ex book was closed
+  tagBOOKINFO* m_pBookInfo = &m_WorkBook;
+  std::map<std::uint32_t, std::unique_ptr<tagBOOKINFO>> exBooks;
+  std::uint32_t nextExId = 1;
+
+  void SetError(std::int32_t n) const {
+    m_nErrorNo = static_cast<xlErrorNo>(n < 0 ? -n : n);
+  }
+  bool IsValid() const {
+    if (!m_pExcelCtrl) {
+      SetError(errOther);
+      return false;
+    }
+    if (m_pBookInfo->dwID == 0) {
+      SetError(errDontOpen);
+      return false;
+    }
+    return true;
+  }
+  void Initialize(bool bInit) {
+    m_strCell = "A1:A1";
+    m_strDefFont = "ＭＳ Ｐゴシック";
+    m_dblDefFont = 11.0;
+    if (bInit) m_nErrorNo = errNoError;
+  }
+  // Resets a record; with release, also deletes its embedded template file.
+  static void InitBookInfo(tagBOOKINFO& r, bool release) {
+    if (release && !r.pszEmbedFile.empty()) platform::RemoveFile(r.pszEmbedFile);
+    r = tagBOOKINFO{};
+  }
+
+  tagBOOKINFO* FindEx(std::uint32_t id) {
+    auto it = exBooks.find(id);
+    return it == exBooks.end() ? nullptr : it->second.get();
+  }
+  // Makes a fresh Ex record; 0 when none can be made.
+  std::uint32_t NewEx() {
+    if (exBooks.size() >= 0xFFFFFF) return 0;
+    std::uint32_t id;
+    do {
+      id = nextExId++;
+      if (nextExId == 0) nextExId = 1;
+    } while (id == 0 || exBooks.count(id) != 0);
+    exBooks.emplace(id, std::make_unique<tagBOOKINFO>());
+    return id;
+  }
+
+  std::uint32_t Book() const { return m_pBookInfo->dwID; }
+  std::int32_t Sheet() const { return m_pBookInfo->nSheetNo; }
+
+  // Walks the cursor element by element. onVar(element) handles a template
+  // variable; onRange(element) a cell or range element (with its corners in
+  // order). The first non-zero result ends the walk and is returned; an
+  // element without a position gives -32.
+  template <class OnRange, class OnVar>
+  std::int32_t WalkElements(OnRange&& onRange, OnVar&& onVar) {
+    std::string_view rest = m_strCell;
+    while (true) {
+      CursorElement e = CExcelCtrl::StrToPos(Book(), Sheet(), rest, true);
+      std::int32_t rc;
+      if (e.isVariable) {
+        rc = onVar(e);
+      } else if (e.pos.left == -1 && e.pos.top == -1) {
+        rc = -32;
+      } else {
+        if (e.pos.right == -1) e.pos.right = e.pos.left;
+        if (e.pos.bottom == -1) e.pos.bottom = e.pos.top;
+        if (e.pos.left > e.pos.right) std::swap(e.pos.left, e.pos.right);
+        if (e.pos.top > e.pos.bottom) std::swap(e.pos.top, e.pos.bottom);
+        rc = onRange(e);
+      }
+      if (rc != 0 || !e.hasNext) return rc;
+      rest = e.next;
+    }
+  }
+  // The same, visiting each cell of a range row by row, left to right.
+  template <class OnCell, class OnVar>
+  std::int32_t WalkCells(OnCell&& onCell, OnVar&& onVar) {
+    return WalkElements(
+        [&](const CursorElement& e) -> std::int32_t {
+          for (std::int32_t y = e.pos.top; y <= e.pos.bottom; ++y)
+            for (std::int32_t x = e.pos.left; x <= e.pos.right; ++x)
+              if (std::int32_t rc = onCell(x, y); rc != 0) return rc;
+          return 0;
+        },
+        onVar);
+  }
+
+  // Attribute properties (attributes.cpp).
+  void ApplyAttr(const CELLATTR_t& staged, bool joint);
+
+  std::int32_t OpenStep(tagBOOKINFO* r, OpenKind kind, std::string_view name,
+                        std::string_view tpl, std::int32_t sheetmax, std::int32_t version,
+                        std::string_view embedFile);
+  void CloseStep(bool mode, tagBOOKINFO* r);
+  std::int32_t WriteEmbedFile(std::span<const std::uint8_t> bytes, std::string& path);
+  std::int32_t OpenEmbed(std::string_view name, std::span<const std::uint8_t> bytes,
+                         tagBOOKINFO* r);
+};
+
+}  // namespace QorvexR
+
+#endif  // QORVEX_API_STATE_H

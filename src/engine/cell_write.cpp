@@ -1,0 +1,357 @@
+#include "engine/cell_write.h"
+
+#include <cstring>
+#include <vector>
+
+#include "biff/biff_string.h"
+#include "biff/record_ids.h"
+#include "biff/sst.h"
+#include "engine/fcb.h"
+#include "format/xf_registry.h"
+#include "model/cell_records.h"
+#include "platform/codepage.h"
+#include "template/keyword.h"
+
+// Cell record bodies built here (the record header precedes each):
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      2    row
+//   2      2    column
+//   4      2    XF index
+//   6           BLANK: nothing; NUMBER: 8-byte double; RK: 4-byte RK value;
+//               LABELSST: 4-byte string table index; LABEL: 2-byte byte
+//               count n (at most 255), then n bytes of code page 932 text
+
+namespace QorvexR {
+namespace {
+
+constexpr std::int32_t kRkMin = -536870912;  // -2^29
+constexpr std::int32_t kRkMax = 536870911;   // 2^29 - 1
+constexpr std::size_t kMaxLabelBytes = 255;
+
+void CellHead(std::uint8_t* body, std::int32_t x, std::int32_t y, std::int32_t xf) {
+  Wr16(body, static_cast<std::uint32_t>(y));
+  Wr16(body + 2, static_cast<std::uint32_t>(x));
+  Wr16(body + 4, static_cast<std::uint32_t>(xf));
+}
+
+// The checks of every write before a record is built: -3, -32.
+int CheckPosition(std::uint32_t dwID, std::int32_t x, std::int32_t y) {
+  const CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr || fcb->pBookFcb == nullptr) return -3;
+  if (x < 0 || x > 255 || y < 0 || y >= MaxRowCountTable[fcb->IsBiff8() ? 1 : 0]) return -32;
+  return 0;
+}
+
+// A negative XF asks for exactly that XF (replacing), a positive one merges.
+void SplitXf(std::int32_t& xfno, int& fOR) {
+  fOR = 1;
+  if (xfno < 0) {
+    xfno = -xfno;
+    fOR = 0;
+  }
+}
+
+void WidenKeys(CSCB& scb, std::int32_t x, std::int32_t y) {
+  const std::int32_t k = (y << 8) | x;
+  if (k < scb.lMinKey) scb.lMinKey = k;
+  if (k > scb.lMaxKey) scb.lMaxKey = k;
+}
+
+// A text beginning with the template keyword in an overlay book leaves the
+// cell blank (keeping its XF when written with the default XF).
+int WriteKeywordCell(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
+                     std::int32_t xfno) {
+  if (int rc = CheckFSM(dwID, SheetNo, x, y); rc != 0) return rc;
+  CFCB* fcb = FcbFromId(dwID);
+  CSCB& scb = *fcb->scbCtrl.GetSCB(SheetNo);
+  std::int32_t xf = xfno;
+  if (xfno == kDefaultCellXf) {
+    if (const std::uint8_t* stored = GetXfAddr(scb, x, y)) xf = Rd16(stored);
+  }
+  std::uint8_t body[6];
+  CellHead(body, x, y, xf);
+  // The keys follow, so that later writes at or before this cell are not
+  // appended after it.
+  WidenKeys(scb, x, y);
+  return scb.cellList.srtapd(kRecBlank, 6, body, y, x, x, 0, 6);
+}
+
+}  // namespace
+
+int RecWrt(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::uint16_t id, int len,
+           void* rec, int fOR, int dlen) {
+  if (rec == nullptr || len < 6) return -34;
+  if (int rc = CheckFSM(dwID, SheetNo, x, y); rc != 0) return rc;
+  CFCB* fcb = FcbFromId(dwID);
+  CSCB& scb = *fcb->scbCtrl.GetSCB(SheetNo);
+  scb.nextX = x + 1;
+  scb.nextY = y;
+  if (scb.nextX >= 256) {
+    scb.nextX = 0;
+    scb.nextY = y + 1;
+  }
+  const std::int32_t k = (y << 8) | x;
+  bool last = false;
+  if (k < scb.lMinKey) {
+    scb.lMinKey = k;
+    fOR = 0;
+  }
+  if (k > scb.lMaxKey) {
+    scb.lMaxKey = k;
+    fOR = 0;
+    last = true;
+  }
+  auto* body = static_cast<std::uint8_t*>(rec);
+  std::int32_t xf = Rd16(body + 4);
+  if (fOR) {
+    if (const std::uint8_t* stored = GetXfAddr(scb, x, y)) {
+      const std::int32_t s = Rd16(stored);
+      if (xf == kDefaultCellXf) {
+        xf = s;
+      } else if (xf != s) {
+        xf = CombineXf(fcb, s, xf);
+        if (xf < 0) return xf;
+      }
+    }
+  }
+  xf = XM_GetXfno(fcb, SheetNo, xf, x, y);
+  Wr16(body + 4, static_cast<std::uint32_t>(xf));
+  if (scb.cellList.srtapd(id, len, rec, y, x, x, last ? 1 : 0, dlen) != 0) return -40;
+  return 0;
+}
+
+int XP_WriteStrW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::u16string_view str) {
+  return XP_WriteStr2W(dwID, SheetNo, x, y, str, kDefaultCellXf);
+}
+
+int XP_WriteStr2W(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
+                  std::u16string_view wstr, std::int32_t xfno) {
+  if (wstr.find(u'\n') != std::u16string_view::npos) {
+    CELLATTR_t wrap = UnsetCellAttr();
+    wrap.alcK = 1;
+    SetXf(dwID, SheetNo, x, y, wrap);
+  }
+  int fOR = 1;
+  SplitXf(xfno, fOR);
+  if (int rc = CheckPosition(dwID, x, y); rc != 0) return rc;
+  CFCB* fcb = FcbFromId(dwID);
+  if (fcb->fOverlay && StartsWithKeyword(wstr)) return WriteKeywordCell(dwID, SheetNo, x, y, xfno);
+  if (!wstr.empty() && wstr.front() == u'\'') wstr.remove_prefix(1);
+
+  if (fcb->IsBiff8()) {
+    StrBlock* sst = fcb->pBookFcb->pStrBlock.get();
+    if (sst == nullptr || sst->WrtStr(wstr) != 0) return -40;
+    std::uint8_t body[10];
+    CellHead(body, x, y, xfno);
+    Wr32(body + 6, sst->isstLast());
+    return RecWrt(dwID, SheetNo, x, y, kRecLabelSst, 10, body, fOR, 10);
+  }
+  const std::string ansi = platform::Utf16ToAnsi(wstr);
+  const std::size_t n = AnsiCutPoint(ansi, std::min(ansi.size(), kMaxLabelBytes));
+  std::vector<std::uint8_t> body(8 + n);
+  CellHead(body.data(), x, y, xfno);
+  Wr16(body.data() + 6, static_cast<std::uint32_t>(n));
+  std::memcpy(body.data() + 8, ansi.data(), n);
+  const int len = static_cast<int>(body.size());
+  return RecWrt(dwID, SheetNo, x, y, kRecLabel, len, body.data(), fOR, len);
+}
+
+int XP_WriteInt(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::int32_t dt) {
+  return XP_WriteInt2(dwID, SheetNo, x, y, dt, kDefaultCellXf);
+}
+
+int XP_WriteInt2(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::int32_t dt,
+                 std::int32_t xfno) {
+  if (dt < kRkMin || dt > kRkMax) return XP_WriteDouble2(dwID, SheetNo, x, y, dt, xfno);
+  int fOR = 1;
+  SplitXf(xfno, fOR);
+  if (int rc = CheckPosition(dwID, x, y); rc != 0) return rc;
+  std::uint8_t body[10];
+  CellHead(body, x, y, xfno);
+  Wr32(body + 6, (static_cast<std::uint32_t>(dt) << 2) | 2u);
+  return RecWrt(dwID, SheetNo, x, y, kRecRk, 10, body, fOR, 10);
+}
+
+int XP_WriteDouble(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, double dt) {
+  return XP_WriteDouble2(dwID, SheetNo, x, y, dt, kDefaultCellXf);
+}
+
+int XP_WriteDouble2(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, double dt,
+                    std::int32_t xfno) {
+  if (dt == 0.0) dt = 0.0;  // -0.0 is stored as +0.0
+  int fOR = 1;
+  SplitXf(xfno, fOR);
+  if (int rc = CheckPosition(dwID, x, y); rc != 0) return rc;
+  std::uint8_t body[14];
+  CellHead(body, x, y, xfno);
+  std::memcpy(body + 6, &dt, 8);
+  return RecWrt(dwID, SheetNo, x, y, kRecNumber, 14, body, fOR, 14);
+}
+
+namespace {
+
+// Counts one record for the last-position queries.
+struct LastPos {
+  bool found = false;
+  std::int32_t row = 0, col = 0, maxCol = 0;
+  void Count(std::uint16_t id, const std::uint8_t* body, std::size_t len, int bDataOnly) {
+    if (len < 6) return;
+    std::int32_t last;
+    switch (id) {
+      case kRecNumber: case kRecLabel: case kRecLabelSst: case kRecRk: case kRecFormula:
+        last = Rd16(body + 2);
+        break;
+      case kRecBlank:
+        if (bDataOnly) return;
+        last = Rd16(body + 2);
+        break;
+      case kRecMulRk:
+        last = Rd16(body + len - 2);
+        break;
+      case kRecMulBlank:
+        if (bDataOnly) return;
+        last = Rd16(body + len - 2);
+        break;
+      default:
+        return;
+    }
+    found = true;
+    row = Rd16(body);
+    col = last;
+    if (last > maxCol) maxCol = last;
+  }
+};
+
+int ScanLastPos(std::uint32_t dwID, int bDataOnly, LastPos& lp) {
+  CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr) return -3;
+  if (fcb->fReadMode) {
+    TBookFcb& book = *fcb->pBookFcb;
+    if (book.SeekSheetTop(fcb->nCurSheet) < 0) return -1;
+    std::uint16_t id = 0, len = 0;
+    int depth = 0;
+    while (book.ReadRec(&id, &len) == 0) {
+      if (id == kRecBof) ++depth;
+      else if (id == kRecEof && --depth <= 0) break;
+      else if (depth == 1) lp.Count(id, book.RecBody(), len, bDataOnly);
+    }
+  } else if (CSCB* scb = fcb->scbCtrl.Get(fcb->nCurSheet)) {
+    scb->cellList.ForEachRecord([&](std::span<const std::uint8_t> img) {
+      if (img.size() >= 4) lp.Count(Rd16(img.data()), img.data() + 4, Rd16(img.data() + 2), bDataOnly);
+    });
+  }
+  return lp.found ? 0 : -1;
+}
+
+}  // namespace
+
+int XP_GetLastPos(std::uint32_t dwID, std::int32_t* x, std::int32_t* y, int bDataOnly) {
+  LastPos lp;
+  const int rc = ScanLastPos(dwID, bDataOnly, lp);
+  if (rc != 0) return rc;
+  if (x) *x = lp.col;
+  if (y) *y = lp.row;
+  return 0;
+}
+
+int XP_GetLastX(std::uint32_t dwID, std::int32_t* x, int bDataOnly) {
+  LastPos lp;
+  const int rc = ScanLastPos(dwID, bDataOnly, lp);
+  if (rc != 0) return rc;
+  if (x) *x = lp.maxCol;
+  return 0;
+}
+
+std::int32_t GetStartPos(std::uint32_t dwID, std::int32_t SheetNo) {
+  const CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr) return -3;
+  const auto& list = fcb->pBookFcb ? fcb->pBookFcb->pSheetList : std::vector<XLBOUNDSHEET_t>{};
+  if (SheetNo < 0 || static_cast<std::size_t>(SheetNo) >= list.size()) return -1;
+  return list[static_cast<std::size_t>(SheetNo)].pos;
+}
+
+namespace {
+
+// NAME body (both formats):
+//   OFFSET SIZE DESCRIPTION
+//   0      2    option flags
+//   2      1    keyboard shortcut
+//   3      1    name length in characters
+//   4      2    formula length in bytes
+//   6      2    (BIFF8) reserved / (BIFF5) EXTERNSHEET index
+//   8      2    sheet index (1-based; 0 for a book-level name)
+//   10     4    menu, description, help and status text lengths
+//   14          name (BIFF8: option byte, then 8- or 16-bit characters),
+//               then the formula tokens
+bool NameMatches(const CFCB& fcb, const std::uint8_t* b, std::size_t len, std::u16string_view name,
+                 std::size_t& formulaAt) {
+  if (len < 15) return false;
+  const std::size_t cch = b[3];
+  std::u16string text;
+  std::size_t at = 14;
+  if (fcb.IsBiff8()) {
+    const bool wide = (b[at] & 1) != 0;
+    ++at;
+    if (at + cch * (wide ? 2 : 1) > len) return false;
+    for (std::size_t i = 0; i < cch; ++i)
+      text.push_back(wide ? static_cast<char16_t>(Rd16(b + at + 2 * i)) : static_cast<char16_t>(b[at + i]));
+    at += cch * (wide ? 2 : 1);
+  } else {
+    if (at + cch > len) return false;
+    text = platform::AnsiToUtf16(std::string_view(reinterpret_cast<const char*>(b + at), cch));
+    at += cch;
+  }
+  formulaAt = at;
+  return SameSheetName(text, name);
+}
+
+}  // namespace
+
+int XP_GetCellNameW(std::uint32_t dwID, std::int32_t SheetNo, std::u16string_view Name, CellRect* pRect) {
+  CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr) return -3;
+  CellRect r;
+  if (pRect) *pRect = r;
+  for (const ListNode* n = fcb->NameList.headp(); n; n = n->nextp) {
+    if (n->id() != kRecName) continue;
+    const std::uint8_t* b = n->body();
+    const std::size_t len = n->len();
+    if (len < 15) continue;
+    const std::uint32_t sheet = Rd16(b + 8);
+    std::size_t at = 0;
+    if ((sheet != 0 && sheet != static_cast<std::uint32_t>(SheetNo) + 1) || !NameMatches(*fcb, b, len, Name, at))
+      continue;
+    if (at >= len) return -32;
+    // 3-D reference (0x3A) or area (0x3B) of any token class.
+    const std::uint8_t token = (b[at] & 0x60) ? static_cast<std::uint8_t>((b[at] & 0x1F) | 0x20) : b[at];
+    const std::uint8_t* end = b + len;
+    const bool biff8 = fcb->IsBiff8();
+    const std::size_t tokenSize = token == 0x3A ? (biff8 ? 7 : 18) : (biff8 ? 11 : 21);
+    if ((token != 0x3A && token != 0x3B) || at + tokenSize > len) return -32;
+    if (token == 0x3A) {
+      r.top = biff8 ? Rd16(end - 4) : Rd16(end - 3);
+      r.left = biff8 ? Rd16(end - 2) : end[-1];
+      r.right = r.bottom = -1;
+    } else if (biff8) {
+      r.top = Rd16(end - 8);
+      r.bottom = Rd16(end - 6);
+      r.left = Rd16(end - 4);
+      r.right = Rd16(end - 2);
+    } else {
+      r.top = Rd16(end - 6);
+      r.bottom = Rd16(end - 4);
+      r.left = end[-2];
+      r.right = end[-1];
+    }
+    if (pRect) *pRect = r;
+    return 0;
+  }
+  return -32;
+}
+
+int XP_GetCellName(std::uint32_t dwID, std::int32_t SheetNo, std::string_view Name, CellRect* pRect) {
+  return XP_GetCellNameW(dwID, SheetNo, platform::AnsiToUtf16(Name), pRect);
+}
+
+}  // namespace QorvexR
