@@ -8,6 +8,7 @@
 
 #include "biff/record_ids.h"
 #include "engine/fcb.h"
+#include "format/xf_registry.h"
 #include "model/cell_records.h"
 #include "model/list.h"
 #include "model/sheet_control.h"
@@ -21,13 +22,6 @@ constexpr std::uint16_t kColHidden = 0x0001;
 constexpr std::uint16_t kRowHidden = 0x0020;
 constexpr std::uint16_t kRowCustomHeight = 0x0040;
 constexpr std::uint16_t kRowAlways = 0x0100;
-
-// ---- stand-in for the XF registry -------------------------------------------
-// The column default XF of a new COLINFO record comes from the XF registry's
-// column-format lookup. Until that lookup is linked in, every column answers
-// the default cell XF.
-int XM_GetXfnoStub(const CFCB& /*fcb*/, int /*sheetNo*/, int /*column*/) { return 15; }
-// ------------------------------------------------------------------------------
 
 // Steps of the fraction of a width: hundredths f up to `upTo` snap to `to`
 // (100 meaning the next whole character).
@@ -57,6 +51,13 @@ struct ColRec {
   int first, last;
   std::vector<std::uint8_t> body;
 };
+
+// The default format of a column that had no COLINFO record: the cell
+// default 15 unless the registry knows a format for the column.
+int ColumnDefaultXf(CFCB& fcb, int sheetNo, int column) {
+  const int xf = XM_GetXfno(&fcb, sheetNo, 15, column, -1);
+  return xf < 0 ? 15 : xf;
+}
 
 bool GcwPresent(const CSCB& scb) { return static_cast<std::int16_t>(scb.gcw[0] | (scb.gcw[1] << 8)) > 0; }
 
@@ -163,7 +164,7 @@ int XP_SetColWidthEx(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t sx, 
   int next = sx;
   auto addNew = [&](int first, int last) {
     ColRec r{first, last, std::vector<std::uint8_t>(kColInfoBytes, 0)};
-    Wr16(r.body.data() + 6, static_cast<std::uint32_t>(XM_GetXfnoStub(*fcb, SheetNo, first)));
+    Wr16(r.body.data() + 6, static_cast<std::uint32_t>(ColumnDefaultXf(*fcb, SheetNo, first)));
     SetColWidthBody(*fcb, *scb, first, last, wid, r.body.data());
     inside.push_back(std::move(r));
   };
