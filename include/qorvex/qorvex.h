@@ -439,6 +439,19 @@ class Qorvex {
   void DefFontName(std::string_view name);
   void DefFontPoint(double point);
 
+  // ---- Column widths and row heights ----------------------------------------
+  // Widths in characters of the default font, heights in points, snapped to
+  // the steps a spreadsheet shows; 0 hides the column or row.
+  void ColWidth(std::int32_t width);
+  void ColWidthEx(double width);
+  double ColWidthEx() const;
+  void RowHeight(double height);
+  double RowHeight() const;
+  // Width in 1/256 of a character, height in points, the column's XF index.
+  std::int32_t GetColWidth(std::int32_t column);
+  double GetRowHeight(std::int32_t row);
+  std::int32_t GetColXfNo(std::int32_t column);
+
   xlErrorNo ErrorNo() const;
   // The Japanese message of ErrorNo(); empty for errNoError.
   std::string ErrorMessage() const;

@@ -119,6 +119,13 @@ struct Qorvex::State {
 
   // Formula cells over the cursor (formulas.cpp).
   void WriteFormula(std::string_view formula, const FUNCANSERW_t* answer);
+  // Font properties (fonts.cpp): one item of each cell's font replaced.
+  struct FontChange {
+    enum Item { kName, kPoint, kColor, kStyle, kULine } item = kName;
+    std::string name;   // code page 932
+    double number = 0;  // the other items
+  };
+  void ApplyFont(const FontChange& change);
   // Attribute properties (attributes.cpp).
   void ApplyAttr(const CELLATTR_t& staged, bool joint);
 

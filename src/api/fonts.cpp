@@ -1,0 +1,191 @@
+// The public class: font and number-format properties, the default font,
+// column widths and row heights.
+#include <qorvex/qorvex.h>
+
+#include <cmath>
+
+#include "api/state.h"
+#include "format/col_row.h"
+#include "format/font.h"
+#include "format/font_item.h"
+#include "format/layout_read.h"
+#include "format/number_format.h"
+#include "format/xf_registry.h"
+#include "platform/codepage.h"
+
+namespace QorvexR {
+namespace {
+
+constexpr std::int32_t kNoVariable = -37;  // see cells.cpp
+constexpr std::size_t kMaxFontNameUnits = 32;
+constexpr std::size_t kMaxFormatUnits = 255;
+constexpr int kFontNameBuffer = 65;
+
+bool PointInRange(double p) { return p >= 1.0 && p <= 409.0; }
+
+std::size_t Units(std::string_view s) { return platform::Utf8ToUtf16(s).size(); }
+
+}  // namespace
+
+// One item of the cell's font replaced by the property's value, the rest as
+// the cell has it: the font request of every cell of the cursor.
+void Qorvex::State::ApplyFont(const FontChange& change) {
+  const std::uint32_t book = Book();
+  const std::int32_t sheet = Sheet();
+  SetError(WalkCells(
+      [&](std::int32_t x, std::int32_t y) -> std::int32_t {
+        std::string name;
+        double point = -1.0;
+        int color = -1, style = -1, uline = -1;
+        if (XP_GetFontItem(book, sheet, x, y, name, kFontNameBuffer, &point, &color, &style, &uline) != 0)
+          return -errParam;
+        switch (change.item) {
+          case FontChange::kName: name = change.name; break;
+          case FontChange::kPoint: point = change.number; break;
+          case FontChange::kColor: color = static_cast<int>(change.number); break;
+          case FontChange::kStyle: style = static_cast<int>(change.number); break;
+          case FontChange::kULine: uline = static_cast<int>(change.number); break;
+        }
+        CELLATTR_t a = UnsetCellAttr();
+        // A request that cannot be made leaves the cell's font as it is.
+        const int font = XP_FontNo(book, name, point, color, style, uline);
+        a.FntNo = static_cast<std::int16_t>(font < 0 ? -1 : font);
+        return XP_SetAttr2(book, sheet, x, y, &a);
+      },
+      [](const CursorElement&) { return kNoVariable; }));
+}
+
+void Qorvex::Format(std::string_view format) {
+  if (!m_->IsValid()) return;
+  if (format.empty() || Units(format) > kMaxFormatUnits) {
+    m_->SetError(errParam);
+    return;
+  }
+  CELLATTR_t a = UnsetCellAttr();
+  const int fmt = XP_FmtNo(m_->Book(), platform::Utf8ToAnsi(format));
+  a.FmtNo = static_cast<std::int16_t>(fmt < 0 ? -1 : fmt);
+  m_->ApplyAttr(a, false);
+}
+
+void Qorvex::FontName(std::string_view name) {
+  if (!m_->IsValid()) return;
+  if (name.empty() || Units(name) > kMaxFontNameUnits) {
+    m_->SetError(errParam);
+    return;
+  }
+  State::FontChange c;
+  c.item = State::FontChange::kName;
+  c.name = platform::Utf8ToAnsi(name);
+  m_->ApplyFont(c);
+}
+
+void Qorvex::FontPoint(double point) {
+  if (!m_->IsValid()) return;
+  if (!PointInRange(point)) {
+    m_->SetError(errParam);
+    return;
+  }
+  m_->ApplyFont({State::FontChange::kPoint, {}, point});
+}
+
+void Qorvex::FontColor(std::int32_t color) {
+  if (!m_->IsValid()) return;
+  m_->ApplyFont({State::FontChange::kColor, {}, static_cast<double>(color)});
+}
+
+void Qorvex::FontStyle(std::int32_t style) {
+  if (!m_->IsValid()) return;
+  m_->ApplyFont({State::FontChange::kStyle, {}, static_cast<double>(style)});
+}
+
+void Qorvex::FontULine(std::int32_t uline) {
+  if (!m_->IsValid()) return;
+  m_->ApplyFont({State::FontChange::kULine, {}, static_cast<double>(uline)});
+}
+
+void Qorvex::DefFontName(std::string_view name) {
+  if (!m_->IsValid()) return;
+  if (name.empty() || Units(name) > kMaxFontNameUnits) {
+    m_->SetError(errParam);
+    return;
+  }
+  m_->m_strDefFont = std::string(name);
+  m_->SetError(XP_SetDefFont(m_->Book(), platform::Utf8ToAnsi(m_->m_strDefFont), m_->m_dblDefFont));
+}
+
+void Qorvex::DefFontPoint(double point) {
+  if (!m_->IsValid()) return;
+  if (!PointInRange(point)) {
+    m_->SetError(errParam);
+    return;
+  }
+  m_->m_dblDefFont = point;
+  m_->SetError(XP_SetDefFont(m_->Book(), platform::Utf8ToAnsi(m_->m_strDefFont), m_->m_dblDefFont));
+}
+
+// ---- Widths and heights -------------------------------------------------------
+
+void Qorvex::ColWidth(std::int32_t width) { ColWidthEx(static_cast<double>(width)); }
+
+void Qorvex::ColWidthEx(double width) {
+  if (!m_->IsValid()) return;
+  if (!(width >= 0.0) || width > 1e6) {
+    m_->SetError(errParam);
+    return;
+  }
+  const std::uint32_t book = m_->Book();
+  const std::int32_t sheet = m_->Sheet();
+  const auto wid = static_cast<std::int32_t>(std::trunc(width * 100.0));
+  m_->SetError(m_->WalkElements(
+      [&](const CursorElement& e) { return XP_SetColWidthEx(book, sheet, e.pos.left, e.pos.right, wid); },
+      [](const CursorElement&) { return kNoVariable; }));
+}
+
+double Qorvex::ColWidthEx() const {
+  if (!m_->IsValid()) return 0.0;
+  const CursorElement e = CExcelCtrl::StrToPos(m_->Book(), m_->Sheet(), m_->m_strCell, true);
+  if (e.isVariable || e.pos.left < 0) return 0.0;
+  const int w = XP_GetColWidth(m_->Book(), m_->Sheet(), e.pos.left);
+  return w < 0 ? 0.0 : w / 256.0;
+}
+
+void Qorvex::RowHeight(double height) {
+  if (!m_->IsValid()) return;
+  if (!(height >= 0.0)) {
+    m_->SetError(errParam);
+    return;
+  }
+  const std::uint32_t book = m_->Book();
+  const std::int32_t sheet = m_->Sheet();
+  m_->SetError(m_->WalkElements(
+      [&](const CursorElement& e) -> std::int32_t {
+        for (std::int32_t y = e.pos.top; y <= e.pos.bottom; ++y)
+          if (int rc = XP_SetRowHeight(book, sheet, y, height); rc != 0) return rc;
+        return 0;
+      },
+      [](const CursorElement&) { return kNoVariable; }));
+}
+
+double Qorvex::RowHeight() const {
+  if (!m_->IsValid()) return 0.0;
+  const CursorElement e = CExcelCtrl::StrToPos(m_->Book(), m_->Sheet(), m_->m_strCell, true);
+  if (e.isVariable || e.pos.top < 0) return 0.0;
+  return XP_GetRowHeight(m_->Book(), m_->Sheet(), e.pos.top);
+}
+
+std::int32_t Qorvex::GetColWidth(std::int32_t column) {
+  if (!m_->IsValid()) return 0;
+  return XP_GetColWidth(m_->Book(), m_->Sheet(), column);
+}
+
+double Qorvex::GetRowHeight(std::int32_t row) {
+  if (!m_->IsValid()) return 0.0;
+  return XP_GetRowHeight(m_->Book(), m_->Sheet(), row);
+}
+
+std::int32_t Qorvex::GetColXfNo(std::int32_t column) {
+  if (!m_->IsValid()) return 0;
+  return XP_GetColXfNo(m_->Book(), m_->Sheet(), column);
+}
+
+}  // namespace QorvexR

@@ -1,0 +1,24 @@
+// The font of a cell of a book being written, as the font properties need
+// it to build a complete font request.
+#ifndef QORVEX_FORMAT_FONT_ITEM_H
+#define QORVEX_FORMAT_FONT_ITEM_H
+
+#include <cstdint>
+#include <string>
+
+namespace QorvexR {
+
+class CFCB;
+
+// The font number of an XF index (0 for the built-in XFs).
+int XM_GetCellFntNo(CFCB* fcb, int xfno);
+// Name (code page 932), size, colour, style and underline of the font of the
+// cell at (CellX, CellY). A cell outside the written area, without a record,
+// or with XF 15 leaves them unset (empty name, -1). 0, or -1 when the font
+// does not exist or its name does not fit NameLen bytes.
+int XP_GetFontItem(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t CellX, std::int32_t CellY,
+                   std::string& szFontName, int NameLen, double* pPoint, int* pColor, int* pStyl, int* pUls);
+
+}  // namespace QorvexR
+
+#endif  // QORVEX_FORMAT_FONT_ITEM_H
