@@ -52,6 +52,40 @@ int W1(const char* out) {
   return Check(xl, "CloseBook");
 }
 
+// W2: 1,000 x 20 cells, 500 formats of number format, borders, fill and font.
+int W2(const char* out) {
+  Qorvex xl;
+  if (xl.CreateBook(out, 1, ver2003) != 0) return Check(xl, "CreateBook");
+  static const char* const kNumberFormats[] = {"0.00", "#,##0", "0.0%", "yyyy-mm-dd", "0.000E+00"};
+  static const std::int32_t kFills[] = {0, 13, 42, 41, 22};
+  for (int r = 0; r < 1000; ++r) {
+    for (int c = 0; c < 20; ++c) {
+      const int i = 20 * r + c;
+      const int f = i % 500;
+      xl.Pos(c, r).Double(i + 0.5);
+      xl.Format(kNumberFormats[f % 5]);
+      switch ((f / 5) % 4) {
+        case 1: xl.Box(lsNormal, btLtc); break;
+        case 2: xl.Box(lsThick, btLtc); break;
+        case 3: xl.LineTop(lsNormal); xl.LineBottom(lsDouble); break;
+        default: break;
+      }
+      if (const std::int32_t fill = kFills[(f / 20) % 5]; fill != 0) xl.BackColor(fill);  // a solid fill
+      xl.FontName("Arial");
+      switch ((f / 100) % 5) {
+        case 0: xl.FontPoint(10); break;
+        case 1: xl.FontPoint(10); xl.FontStyle(xsBold); break;
+        case 2: xl.FontPoint(10); xl.FontStyle(xsItalic); break;
+        case 3: xl.FontPoint(10); xl.FontStyle(xsBold); xl.FontColor(xcRed); break;
+        default: xl.FontPoint(14); break;
+      }
+    }
+  }
+  if (Check(xl, "writing")) return 1;
+  xl.CloseBook(true);
+  return Check(xl, "CloseBook");
+}
+
 int W3(const char* out) {
   Qorvex xl;
   if (xl.CreateBook(out, 1, ver2003) != 0) return Check(xl, "CreateBook");
@@ -88,8 +122,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (w == "W1") return W1(argv[2]);
+  if (w == "W2") return W2(argv[2]);
   if (w == "W3") return W3(argv[2]);
-  if (w == "W2" || w == "W4" || w == "W5") return kNotImplemented;
+  if (w == "W4" || w == "W5") return kNotImplemented;
   std::fprintf(stderr, "unknown workload %s\n", argv[1]);
   return 2;
 }
