@@ -12,6 +12,7 @@
 // failure (with the error on stderr).
 #include <qorvex/qorvex.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +32,16 @@ std::vector<std::string> StringPool() {
   return pool;
 }
 
+// Internal timings on stderr: the cell writes, and the close that writes the file.
+struct Phase {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  void Mark(const char* what) {
+    const auto now = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "%s %.1f ms\n", what, std::chrono::duration<double, std::milli>(now - start).count());
+    start = now;
+  }
+};
+
 int Check(const Qorvex& xl, const char* what) {
   if (xl.ErrorNo() == errNoError) return 0;
   std::fprintf(stderr, "%s: error %d %s\n", what, xl.ErrorNo(), xl.ErrorMessage().c_str());
@@ -38,6 +49,7 @@ int Check(const Qorvex& xl, const char* what) {
 }
 
 int W1(const char* out) {
+  Phase phase;
   Qorvex xl;
   if (xl.CreateBook(out, 1, ver2003) != 0) return Check(xl, "CreateBook");
   const std::vector<std::string> pool = StringPool();
@@ -48,12 +60,15 @@ int W1(const char* out) {
     xl.Pos(9, r).Long((37 * r) % 1000 - 500);
   }
   if (Check(xl, "writing")) return 1;
+  phase.Mark("cells");
   xl.CloseBook(true);
+  phase.Mark("close");
   return Check(xl, "CloseBook");
 }
 
 // W2: 1,000 x 20 cells, 500 formats of number format, borders, fill and font.
 int W2(const char* out) {
+  Phase phase;
   Qorvex xl;
   if (xl.CreateBook(out, 1, ver2003) != 0) return Check(xl, "CreateBook");
   static const char* const kNumberFormats[] = {"0.00", "#,##0", "0.0%", "yyyy-mm-dd", "0.000E+00"};
@@ -82,11 +97,14 @@ int W2(const char* out) {
     }
   }
   if (Check(xl, "writing")) return 1;
+  phase.Mark("cells");
   xl.CloseBook(true);
+  phase.Mark("close");
   return Check(xl, "CloseBook");
 }
 
 int W3(const char* out) {
+  Phase phase;
   Qorvex xl;
   if (xl.CreateBook(out, 1, ver2003) != 0) return Check(xl, "CreateBook");
   std::string f;
@@ -105,7 +123,9 @@ int W3(const char* out) {
     xl.Pos(5, r).Func(f);
   }
   if (Check(xl, "writing")) return 1;
+  phase.Mark("cells");
   xl.CloseBook(true);
+  phase.Mark("close");
   return Check(xl, "CloseBook");
 }
 

@@ -140,7 +140,7 @@ void Qorvex::Box(std::int32_t line, std::int32_t box) {
 
 std::int32_t Qorvex::AttrNo() const {
   if (!m_->IsValid()) return -1;
-  const CursorElement e = CExcelCtrl::StrToPos(m_->Book(), m_->Sheet(), m_->m_strCell, true);
+  const CursorElement e = m_->FirstElement();
   std::int32_t xf = 0;
   if (e.isVariable || e.pos.left < 0 || e.pos.top < 0) return 0;
   if (XP_GetCellAttr(m_->Book(), e.pos.left, e.pos.top, &xf) != 0) return 0;

@@ -155,6 +155,7 @@ Qorvex& Qorvex::Cell(std::string_view cell, std::int32_t cx, std::int32_t cy) {
     return *this;
   }
   m_->m_strCell = ThroughCodePage(m_->m_pExcelCtrl->SetCell(cell, cx, cy));
+  m_->m_posValid = false;
   return *this;
 }
 
@@ -164,7 +165,16 @@ Qorvex& Qorvex::Pos(std::int32_t sx, std::int32_t sy) { return Pos(sx, sy, -1, -
 
 Qorvex& Qorvex::Pos(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey) {
   m_->IsValid();
-  if (m_->m_pExcelCtrl) m_->m_strCell = m_->m_pExcelCtrl->SetPos(sx, sy, ex, ey);
+  if (!m_->m_pExcelCtrl) return *this;
+  // Positions inside the sheet read back exactly as given, so the cursor
+  // keeps them without the text; others go through the text SetPos builds.
+  auto inSheet = [](std::int32_t x, std::int32_t y) { return x >= 0 && x <= 255 && y >= 0 && y <= 65535; };
+  m_->m_posValid = inSheet(sx, sy) && (ex == -1 || inSheet(ex, ey));
+  if (m_->m_posValid) {
+    m_->m_posElement.pos = {sx, sy, ex, ex == -1 ? -1 : ey};
+  } else {
+    m_->m_strCell = m_->m_pExcelCtrl->SetPos(sx, sy, ex, ey);
+  }
   return *this;
 }
 
@@ -180,6 +190,11 @@ Size Qorvex::GetCellPos(std::string_view cell) const {
 
 void Qorvex::GetCurrentPos(std::int32_t& px, std::int32_t& py) {
   if (!m_->IsValid()) return;
+  if (m_->m_posValid) {
+    px = m_->m_posElement.pos.left;
+    py = m_->m_posElement.pos.top;
+    return;
+  }
   CExcelCtrl::GetCurrentPos(m_->Book(), m_->Sheet(), &px, &py, m_->m_strCell);
 }
 

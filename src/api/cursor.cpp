@@ -9,6 +9,7 @@
 //   Sales         a defined name: any element that is not a cell
 #include "api/book_info.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <string>
 
@@ -80,12 +81,13 @@ const std::string& CExcelCtrl::SetCell(std::string_view cell, std::int32_t cx, s
 
 const std::string& CExcelCtrl::SetPos(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey) {
   szCell.clear();
+  char digits[24];
   AppendColumn(szCell, sx);
-  szCell += std::to_string(static_cast<long long>(sy) + 1);
+  szCell.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(sy) + 1).ptr);
   if (ex != -1) {
     szCell += ':';
     AppendColumn(szCell, ex);
-    szCell += std::to_string(static_cast<long long>(ey) + 1);
+    szCell.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(ey) + 1).ptr);
   }
   return szCell;
 }
@@ -111,7 +113,7 @@ CursorElement CExcelCtrl::StrToPos(std::uint32_t dwID, std::int32_t nSheetNo, st
   std::int32_t ox = 0, oy = 0;
   StrToOff(cell, &ox, &oy);
 
-  const std::string keyword = platform::Utf16ToUtf8(TemplateKeyword());
+  const std::string& keyword = TemplateKeywordUtf8();
   if (!keyword.empty() && cell.substr(0, keyword.size()) == keyword) {
     e.isVariable = true;
     if (!wantVariable) {

@@ -143,7 +143,7 @@ void Qorvex::ColWidthEx(double width) {
 
 double Qorvex::ColWidthEx() const {
   if (!m_->IsValid()) return 0.0;
-  const CursorElement e = CExcelCtrl::StrToPos(m_->Book(), m_->Sheet(), m_->m_strCell, true);
+  const CursorElement e = m_->FirstElement();
   if (e.isVariable || e.pos.left < 0) return 0.0;
   const int w = XP_GetColWidth(m_->Book(), m_->Sheet(), e.pos.left);
   return w < 0 ? 0.0 : w / 256.0;
@@ -168,7 +168,7 @@ void Qorvex::RowHeight(double height) {
 
 double Qorvex::RowHeight() const {
   if (!m_->IsValid()) return 0.0;
-  const CursorElement e = CExcelCtrl::StrToPos(m_->Book(), m_->Sheet(), m_->m_strCell, true);
+  const CursorElement e = m_->FirstElement();
   if (e.isVariable || e.pos.top < 0) return 0.0;
   return XP_GetRowHeight(m_->Book(), m_->Sheet(), e.pos.top);
 }

@@ -24,7 +24,7 @@ enum class OpenKind { kCreate, kRead, kOpen };
 
 struct Qorvex::State {
   std::unique_ptr<CExcelCtrl> m_pExcelCtrl = std::make_unique<CExcelCtrl>();
-  std::string m_strCell;
+  std::string m_strCell;  // the cursor text, unless m_posValid
   std::string m_strDefFont;
   double m_dblDefFont = 11.0;
   mutable xlErrorNo m_nErrorNo = errNoError;
@@ -50,6 +50,7 @@ struct Qorvex::State {
   }
   void Initialize(bool bInit) {
     m_strCell = "A1:A1";
+    m_posValid = false;
     m_strDefFont = "ＭＳ Ｐゴシック";
     m_dblDefFont = 11.0;
     if (bInit) m_nErrorNo = errNoError;
@@ -76,7 +77,17 @@ struct Qorvex::State {
     return id;
   }
 
+  // The cursor set by Pos with positions inside the sheet: its element,
+  // known without parsing the text again.
+  CursorElement m_posElement;
+  bool m_posValid = false;
+
   std::uint32_t Book() const { return m_pBookInfo->dwID; }
+  // The first element of the cursor.
+  CursorElement FirstElement() const {
+    if (m_posValid) return m_posElement;
+    return CExcelCtrl::StrToPos(Book(), Sheet(), m_strCell, true);
+  }
   std::int32_t Sheet() const { return m_pBookInfo->nSheetNo; }
 
   // Walks the cursor element by element. onVar(element) handles a template
@@ -85,9 +96,11 @@ struct Qorvex::State {
   // element without a position gives -32.
   template <class OnRange, class OnVar>
   std::int32_t WalkElements(OnRange&& onRange, OnVar&& onVar) {
-    std::string_view rest = m_strCell;
+    std::string_view rest = m_posValid ? std::string_view{} : std::string_view{m_strCell};
+    bool first = true;
     while (true) {
-      CursorElement e = CExcelCtrl::StrToPos(Book(), Sheet(), rest, true);
+      CursorElement e = first ? FirstElement() : CExcelCtrl::StrToPos(Book(), Sheet(), rest, true);
+      first = false;
       std::int32_t rc;
       if (e.isVariable) {
         rc = onVar(e);

@@ -36,8 +36,7 @@ void CellHead(std::uint8_t* body, std::int32_t x, std::int32_t y, std::int32_t x
 }
 
 // The checks of every write before a record is built: -3, -32.
-int CheckPosition(std::uint32_t dwID, std::int32_t x, std::int32_t y) {
-  const CFCB* fcb = FcbFromId(dwID);
+int CheckPosition(const CFCB* fcb, std::int32_t x, std::int32_t y) {
   if (fcb == nullptr || fcb->pBookFcb == nullptr) return -3;
   if (x < 0 || x > 255 || y < 0 || y >= MaxRowCountTable[fcb->IsBiff8() ? 1 : 0]) return -32;
   return 0;
@@ -60,10 +59,8 @@ void WidenKeys(CSCB& scb, std::int32_t x, std::int32_t y) {
 
 // A text beginning with the template keyword in an overlay book leaves the
 // cell blank (keeping its XF when written with the default XF).
-int WriteKeywordCell(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
-                     std::int32_t xfno) {
-  if (int rc = CheckFSM(dwID, SheetNo, x, y); rc != 0) return rc;
-  CFCB* fcb = FcbFromId(dwID);
+int WriteKeywordCell(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::int32_t xfno) {
+  if (int rc = CheckFSM(fcb, SheetNo, x, y); rc != 0) return rc;
   CSCB& scb = *fcb->scbCtrl.GetSCB(SheetNo);
   std::int32_t xf = xfno;
   if (xfno == kDefaultCellXf) {
@@ -77,13 +74,22 @@ int WriteKeywordCell(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, s
   return scb.cellList.srtapd(kRecBlank, 6, body, y, x, x, 0, 6);
 }
 
+int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::uint16_t id, int len, void* rec,
+           int fOR, int dlen);
+
 }  // namespace
 
 int RecWrt(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::uint16_t id, int len,
            void* rec, int fOR, int dlen) {
+  return RecWrt(FcbFromId(dwID), SheetNo, x, y, id, len, rec, fOR, dlen);
+}
+
+namespace {
+
+int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::uint16_t id, int len, void* rec,
+           int fOR, int dlen) {
   if (rec == nullptr || len < 6) return -34;
-  if (int rc = CheckFSM(dwID, SheetNo, x, y); rc != 0) return rc;
-  CFCB* fcb = FcbFromId(dwID);
+  if (int rc = CheckFSM(fcb, SheetNo, x, y); rc != 0) return rc;
   CSCB& scb = *fcb->scbCtrl.GetSCB(SheetNo);
   scb.nextX = x + 1;
   scb.nextY = y;
@@ -121,6 +127,8 @@ int RecWrt(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_
   return 0;
 }
 
+}  // namespace
+
 int XP_WriteStrW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::u16string_view str) {
   return XP_WriteStr2W(dwID, SheetNo, x, y, str, kDefaultCellXf);
 }
@@ -134,9 +142,9 @@ int XP_WriteStr2W(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std:
   }
   int fOR = 1;
   SplitXf(xfno, fOR);
-  if (int rc = CheckPosition(dwID, x, y); rc != 0) return rc;
   CFCB* fcb = FcbFromId(dwID);
-  if (fcb->fOverlay && StartsWithKeyword(wstr)) return WriteKeywordCell(dwID, SheetNo, x, y, xfno);
+  if (int rc = CheckPosition(fcb, x, y); rc != 0) return rc;
+  if (fcb->fOverlay && StartsWithKeyword(wstr)) return WriteKeywordCell(fcb, SheetNo, x, y, xfno);
   if (!wstr.empty() && wstr.front() == u'\'') wstr.remove_prefix(1);
 
   if (fcb->IsBiff8()) {
@@ -145,7 +153,7 @@ int XP_WriteStr2W(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std:
     std::uint8_t body[10];
     CellHead(body, x, y, xfno);
     Wr32(body + 6, sst->isstLast());
-    return RecWrt(dwID, SheetNo, x, y, kRecLabelSst, 10, body, fOR, 10);
+    return RecWrt(fcb, SheetNo, x, y, kRecLabelSst, 10, body, fOR, 10);
   }
   const std::string ansi = platform::Utf16ToAnsi(wstr);
   const std::size_t n = AnsiCutPoint(ansi, std::min(ansi.size(), kMaxLabelBytes));
@@ -154,7 +162,7 @@ int XP_WriteStr2W(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std:
   Wr16(body.data() + 6, static_cast<std::uint32_t>(n));
   std::memcpy(body.data() + 8, ansi.data(), n);
   const int len = static_cast<int>(body.size());
-  return RecWrt(dwID, SheetNo, x, y, kRecLabel, len, body.data(), fOR, len);
+  return RecWrt(fcb, SheetNo, x, y, kRecLabel, len, body.data(), fOR, len);
 }
 
 int XP_WriteInt(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::int32_t dt) {
@@ -166,11 +174,12 @@ int XP_WriteInt2(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::
   if (dt < kRkMin || dt > kRkMax) return XP_WriteDouble2(dwID, SheetNo, x, y, dt, xfno);
   int fOR = 1;
   SplitXf(xfno, fOR);
-  if (int rc = CheckPosition(dwID, x, y); rc != 0) return rc;
+  CFCB* fcb = FcbFromId(dwID);
+  if (int rc = CheckPosition(fcb, x, y); rc != 0) return rc;
   std::uint8_t body[10];
   CellHead(body, x, y, xfno);
   Wr32(body + 6, (static_cast<std::uint32_t>(dt) << 2) | 2u);
-  return RecWrt(dwID, SheetNo, x, y, kRecRk, 10, body, fOR, 10);
+  return RecWrt(fcb, SheetNo, x, y, kRecRk, 10, body, fOR, 10);
 }
 
 int XP_WriteDouble(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, double dt) {
@@ -182,11 +191,12 @@ int XP_WriteDouble2(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, st
   if (dt == 0.0) dt = 0.0;  // -0.0 is stored as +0.0
   int fOR = 1;
   SplitXf(xfno, fOR);
-  if (int rc = CheckPosition(dwID, x, y); rc != 0) return rc;
+  CFCB* fcb = FcbFromId(dwID);
+  if (int rc = CheckPosition(fcb, x, y); rc != 0) return rc;
   std::uint8_t body[14];
   CellHead(body, x, y, xfno);
   std::memcpy(body + 6, &dt, 8);
-  return RecWrt(dwID, SheetNo, x, y, kRecNumber, 14, body, fOR, 14);
+  return RecWrt(fcb, SheetNo, x, y, kRecNumber, 14, body, fOR, 14);
 }
 
 namespace {

@@ -32,20 +32,24 @@ std::uint32_t RegisterFcb(std::unique_ptr<CFCB> fcb) { return Table().Add(std::m
 CFCB* FcbFromId(std::uint32_t dwID) { return dwID == 0 ? nullptr : Table().Get(dwID); }
 std::unique_ptr<CFCB> ReleaseFcb(std::uint32_t dwID) { return Table().Take(dwID); }
 
-int CheckFS(std::uint32_t dwID, std::int32_t sheetNo) {
-  CFCB* fcb = FcbFromId(dwID);
+int CheckFS(CFCB* fcb, std::int32_t sheetNo) {
   if (fcb == nullptr) return -3;
   if (sheetNo < 0 || sheetNo >= fcb->nSheetMax) return -4;
   fcb->nCurSheet = sheetNo;
   return 0;
 }
 
-int CheckFSM(std::uint32_t dwID, std::int32_t sheetNo, std::int32_t x, std::int32_t y) {
-  CFCB* fcb = FcbFromId(dwID);
+int CheckFSM(CFCB* fcb, std::int32_t sheetNo, std::int32_t x, std::int32_t y) {
   if (fcb == nullptr) return -3;
   if (x < 0 || x > 255) return -32;
   if (y < 0 || y >= MaxRowCountTable[fcb->IsBiff8() ? 1 : 0]) return -32;
-  return CheckFS(dwID, sheetNo);
+  return CheckFS(fcb, sheetNo);
+}
+
+int CheckFS(std::uint32_t dwID, std::int32_t sheetNo) { return CheckFS(FcbFromId(dwID), sheetNo); }
+
+int CheckFSM(std::uint32_t dwID, std::int32_t sheetNo, std::int32_t x, std::int32_t y) {
+  return CheckFSM(FcbFromId(dwID), sheetNo, x, y);
 }
 
 std::int32_t XP_GetVersion(std::uint32_t dwID) {

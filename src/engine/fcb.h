@@ -108,6 +108,9 @@ int CheckFS(std::uint32_t dwID, std::int32_t sheetNo);
 // Cell check before a cell write: column 0..255, row below the format's
 // limit (-32), then the sheet check.
 int CheckFSM(std::uint32_t dwID, std::int32_t sheetNo, std::int32_t x, std::int32_t y);
+// The same checks on a block already looked up.
+int CheckFS(CFCB* fcb, std::int32_t sheetNo);
+int CheckFSM(CFCB* fcb, std::int32_t sheetNo, std::int32_t x, std::int32_t y);
 
 // ---- Queries ---------------------------------------------------------------
 std::int32_t XP_GetVersion(std::uint32_t dwID);

@@ -325,7 +325,7 @@ TEST(NewBook, UnknownHandles) {
   EXPECT_EQ(XP_SelSheetNo(0, 0), -2);
   EXPECT_EQ(XP_OpenClose(0, 1), -2);
   EXPECT_EQ(XP_ReadClose(0), -2);
-  EXPECT_EQ(CheckFS(0, 0), -3);
+  EXPECT_EQ(CheckFS(std::uint32_t{0}, 0), -3);
   EXPECT_EQ(XP_Create9597W("", 3, 97, nullptr), -9);
 }
 
