@@ -230,7 +230,9 @@ int XP_SetRowHeight(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t y, do
   const std::uint16_t twips = static_cast<std::uint16_t>(static_cast<int>(points * 20.0));
   std::uint8_t body[kRowBytes] = {};
   Wr16(body + 0, static_cast<std::uint32_t>(y));
-  Wr16(body + 6, twips);
+  // A hidden row keeps a height (the row's own, else the sheet's default):
+  // the hidden bit hides it, and readers refuse a row of height 0.
+  std::uint16_t stored = twips == 0 ? scb->defRowHeight[1] : twips;
   std::uint16_t options = twips == 0 ? (kRowHidden | kRowAlways) : (kRowCustomHeight | kRowAlways);
   std::uint32_t ix = 0;
   ListEs& rows = scb->rowList;
@@ -241,8 +243,10 @@ int XP_SetRowHeight(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t y, do
       options = twips == 0 ? static_cast<std::uint16_t>(options | kRowHidden)
                            : static_cast<std::uint16_t>(options & ~kRowHidden);
       std::memcpy(body + 14, old->body() + 14, 2);
+      if (twips == 0 && (Rd16(old->body() + 6) & 0x7FFF) != 0) stored = Rd16(old->body() + 6);
     }
   }
+  Wr16(body + 6, stored);
   Wr16(body + 12, options);
   return rows.srtapd(kRecRow, kRowBytes, body, static_cast<std::uint32_t>(y), 0, kRowBytes) == 0 ? 0 : -40;
 }

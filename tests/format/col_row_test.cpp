@@ -192,7 +192,8 @@ TEST_F(Widths, RowRecords) {
     int twips, options;
   } cases[] = {
       {0, 13.2, 265, 0x0140}, {1, 12.05, 240, 0x0140}, {2, 12.1, 245, 0x0140},
-      {3, 0.0, 0, 0x0120},    {65535, 409.0, 8180, 0x0140},
+      {3, 0.0, 270, 0x0120},  // hidden: the default height stays in the record
+      {65535, 409.0, 8180, 0x0140},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(XP_SetRowHeight(id, 0, c.row, c.points), 0) << c.points;

@@ -205,7 +205,8 @@ TEST(ReadBackOwnBooks, SettingsSurviveTheFile) {
     // rowinfo: sheet row | height hidden custom
     EXPECT_EQ(seen["rowinfo 0 0"], "600 0 1");
     EXPECT_EQ(seen["rowinfo 0 2"], "265 0 1");
-    EXPECT_EQ(seen["rowinfo 0 5"].substr(0, 4), "0 1 ");
+    // A hidden row keeps the default height, hidden by its flag.
+    EXPECT_EQ(seen["rowinfo 0 5"].substr(0, 6), "270 1 ");
 
     // The same settings read back from the stored stream.
     ASSERT_EQ(XP_ReadOpenW(path, &id), 0);
