@@ -247,6 +247,7 @@ int ListEx::InsertImage(const std::uint8_t* img, std::size_t n, int sy, int sx, 
   const std::uint32_t ckey = key & 0xFFFF;
   std::uint32_t off = 0;
   while (off < r->bytes) {
+    ++searchSteps_;
     const RecView v = View(r->data + off, r->bytes - off);
     if (IsMulRecord(v.id) && v.first <= sx && sx <= v.last) {
       // Split: the columns before sx, the new record, the columns after it.

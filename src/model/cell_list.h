@@ -135,6 +135,9 @@ class ListEx {
   std::int32_t totalSize() const { return totalSize_; }
   std::int32_t count() const { return count_; }
   const CMXTbl* matrix() const { return mx_.get(); }
+  // Records visited by insertions that did not go to the tail: 0 while every
+  // record is written in order.
+  std::uint64_t searchSteps() const { return searchSteps_; }
 
   // --- rows, for the sheet writer -------------------------------------------
   // First row at or above y that holds records, or -1.
@@ -190,6 +193,7 @@ class ListEx {
   CellArena arena_;
   std::int32_t totalSize_ = 0;
   std::int32_t count_ = 0;
+  std::uint64_t searchSteps_ = 0;
   std::size_t live_ = 0;  // bytes of room held by rows
   int tailRow_ = -1;      // last populated row
   std::uint32_t tailKey_ = 0;  // key of the last record

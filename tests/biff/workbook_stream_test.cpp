@@ -303,6 +303,25 @@ TEST(SheetStream, RowOverflowingTheDbcellEntryGetsZero) {
   EXPECT_EQ(U32(db, 0), 40u + 256u * 274u + 18u);
 }
 
+TEST(SheetStream, AFullSheetOf65536Rows) {
+  ScratchDir dir;
+  const std::string path = dir.File("full.xls");
+  auto subs = CloseNewBook(path, 2003, 1, [](CFCB& f, std::uint32_t) {
+    for (int r = 0; r < 65536; ++r) PutNumber(f.scbCtrl.GetSCB(0), r, r % 256, r);
+  });
+  const auto& s = subs[1];
+  EXPECT_EQ(All(s, 0x0208).size(), 65536u);
+  EXPECT_EQ(All(s, 0x00D7).size(), 2048u);
+  const Bytes& index = One(s, 0x020B).body;
+  EXPECT_EQ(index.size(), 16u + 4u * 2048u);
+  EXPECT_EQ(U32(index, 8), 65536u);
+  EXPECT_EQ(One(s, 0x0200).body, (Bytes{0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0}));
+  ExpectRowIndexMatchesTheStream(s, true);
+  const auto cells = qtest::LinesStartingWith(qtest::XlrdDump(path), "cell\t");
+  ASSERT_EQ(cells.size(), 65536u);
+  EXPECT_EQ(cells.back(), "cell\t0\t65535\t255\tnumber\t65535.0");
+}
+
 TEST(SheetStream, ActiveSheetWindowIsSelected) {
   ScratchDir dir;
   auto subs = CloseNewBook(dir.File("a.xls"), 2003, 3, [](CFCB&, std::uint32_t id) { XP_SetActiveSheet(id, 2); });

@@ -256,3 +256,24 @@ TEST_F(CellWrite, DefinedNamesAsRanges) {
 
 }  // namespace
 }  // namespace QorvexR
+
+namespace QorvexR {
+namespace {
+
+TEST(CellWriteOrder, CellsWrittenInOrderAreAppendedWithoutSearch) {
+  qtest::ScratchDir dir;
+  std::uint32_t id = 0;
+  ASSERT_EQ(XP_CreateVW(dir.File("o.xls"), 1, 2003, &id), 0);
+  for (int y = 0; y < 6000; ++y)
+    for (int x = 0; x < 10; ++x) ASSERT_EQ(XP_WriteInt(id, 0, x, y, x + y), 0);
+  const ListEx& cells = FcbFromId(id)->scbCtrl.GetSCB(0)->cellList;
+  EXPECT_EQ(cells.count(), 60000);
+  EXPECT_EQ(cells.searchSteps(), 0u);
+  ASSERT_EQ(XP_WriteInt(id, 0, 5, 100, 1), 0);  // out of order: a walk of its own row only
+  EXPECT_GT(cells.searchSteps(), 0u);
+  EXPECT_LE(cells.searchSteps(), 10u);
+  XP_Cancel(id);
+}
+
+}  // namespace
+}  // namespace QorvexR
