@@ -422,6 +422,9 @@ int SLstToBook(CFCB* pfcb, int SheetNo) {
       if (!WriteImage(book, scb->cellList.RowImages(y))) return -1;
       y = scb->cellList.NextRow(y + 1);
     }
+    // The closing book is discarded after this pass: the memory of rows
+    // already written goes back while the stream grows.
+    scb->cellList.ReleaseWrittenRows(lastRow);
     if (db == nullptr) return -1;
     if (!WriteImage(book, std::span<const std::uint8_t>(db->image(), db->size()))) return -1;
     db = db->nextp;

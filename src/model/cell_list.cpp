@@ -13,20 +13,23 @@ constexpr std::uint32_t kMaxChunk = 256 * 1024;
 constexpr std::size_t kCompactFloor = 1 << 20;
 }  // namespace
 
-std::uint8_t* CellArena::Allocate(std::uint32_t n) {
+std::uint8_t* CellArena::Allocate(std::uint32_t n, int y) {
   if (n == 0) return nullptr;
   if (top_ && static_cast<std::size_t>(end_ - top_) >= n) {
     std::uint8_t* p = top_;
     top_ += n;
+    info_.back().maxRow = std::max(info_.back().maxRow, y);
     return p;
   }
   std::uint32_t size = std::max(nextChunk_, n);
   try {
     chunks_.reserve(chunks_.size() + 1);
+    info_.reserve(chunks_.size() + 1);
     chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
   } catch (...) {
     return nullptr;
   }
+  info_.push_back({size, y});
   reserved_ += size;
   if (nextChunk_ < kMaxChunk) nextChunk_ *= 2;
   top_ = chunks_.back().get();
@@ -36,12 +39,22 @@ std::uint8_t* CellArena::Allocate(std::uint32_t n) {
   return p;
 }
 
-bool CellArena::TryGrow(RowRun& run, std::uint32_t need) {
+bool CellArena::TryGrow(RowRun& run, std::uint32_t need, int y) {
   if (need <= run.cap) return true;
   if (!run.data || run.data + run.cap != top_ || static_cast<std::size_t>(end_ - run.data) < need) return false;
   top_ = run.data + need;
   run.cap = need;
+  info_.back().maxRow = std::max(info_.back().maxRow, y);
   return true;
+}
+
+void CellArena::ReleaseThrough(int y) {
+  for (std::size_t i = 0; i + 1 < chunks_.size(); ++i) {
+    if (chunks_[i] && info_[i].maxRow <= y) {
+      chunks_[i].reset();
+      reserved_ -= info_[i].size;
+    }
+  }
 }
 
 void CellArena::Free(std::uint8_t* p, std::uint32_t n) {
@@ -52,6 +65,8 @@ void CellArena::Free(std::uint8_t* p, std::uint32_t n) {
 
 void CellArena::Adopt(CellArena&& other) {
   try {
+    info_.reserve(info_.size() + other.info_.size());
+    for (const ChunkInfo& c : other.info_) info_.push_back({c.size, kAnyRow});
     for (auto& c : other.chunks_) chunks_.push_back(std::move(c));
   } catch (...) {
     // cannot happen once reserved; keep what was moved
@@ -66,6 +81,8 @@ void CellArena::Adopt(CellArena&& other) {
 void CellArena::Clear() {
   chunks_.clear();
   chunks_.shrink_to_fit();
+  info_.clear();
+  info_.shrink_to_fit();
   top_ = end_ = nullptr;
   nextChunk_ = 4096;
   reserved_ = garbage_ = 0;
@@ -140,7 +157,7 @@ int ListEx::Splice(int y, std::uint32_t off, std::uint32_t erase, std::initializ
     arena_.Free(run.data, run.cap);
     live_ -= run.cap;
     mx_->SetRow(y, RowRun{});
-  } else if (newBytes <= run.cap || arena_.TryGrow(run, static_cast<std::uint32_t>(newBytes))) {
+  } else if (newBytes <= run.cap || arena_.TryGrow(run, static_cast<std::uint32_t>(newBytes), y)) {
     live_ += run.cap - (r ? r->cap : 0);
     std::memmove(run.data + off + ins, run.data + off + erase, run.bytes - off - erase);
     std::uint8_t* dst = run.data + off;
@@ -156,7 +173,7 @@ int ListEx::Splice(int y, std::uint32_t off, std::uint32_t erase, std::initializ
     // filled out of order is not moved for every cell.
     std::uint32_t cap = static_cast<std::uint32_t>(newBytes);
     if (run.data) cap += std::min<std::uint32_t>(cap / 2, 4096);
-    std::uint8_t* p = arena_.Allocate(cap);
+    std::uint8_t* p = arena_.Allocate(cap, y);
     if (!p) return -1;
     if (off) std::memcpy(p, run.data, off);
     std::uint8_t* dst = p + off;
@@ -206,7 +223,7 @@ void ListEx::MaybeCompact() {
   std::size_t live = 0;
   for (int y = mx_->FirstRow(); y >= 0; y = mx_->NextRow(y + 1)) {
     RowRun* r = mx_->GetRow(y);
-    std::uint8_t* p = fresh.Allocate(r->bytes);
+    std::uint8_t* p = fresh.Allocate(r->bytes, y);
     if (!p) {  // no memory: keep both, rows not yet moved stay where they are
       fresh.Adopt(std::move(arena_));
       arena_ = std::move(fresh);
@@ -540,7 +557,7 @@ int ListEx::Copy(const ListEx& src, int bSortMode, int bAppendMode) {
   if (!EnsureMatrix()) return -1;
   for (int y = src.NextRow(0); y >= 0; y = src.NextRow(y + 1)) {
     const RowRun* r = src.mx_->GetRow(y);
-    std::uint8_t* p = arena_.Allocate(r->bytes);
+    std::uint8_t* p = arena_.Allocate(r->bytes, y);
     if (!p || !mx_->SetRow(y, RowRun{p, r->bytes, r->bytes})) {
       Release();
       return -1;

@@ -41,17 +41,29 @@ class CVarName;
 // compaction in the cell list.
 class CellArena {
  public:
-  std::uint8_t* Allocate(std::uint32_t n);
+  // Room for n bytes of row y's run (the row is remembered per chunk, so that
+  // chunks holding only written rows can be given back, see ReleaseThrough).
+  std::uint8_t* Allocate(std::uint32_t n, int y = kAnyRow);
   // Grows run.cap to need in place when the run ends at the arena top.
-  bool TryGrow(RowRun& run, std::uint32_t need);
+  bool TryGrow(RowRun& run, std::uint32_t need, int y = kAnyRow);
   void Free(std::uint8_t* p, std::uint32_t n);
   // Takes over the chunks of other (all counted as freed space).
   void Adopt(CellArena&& other);
   void Clear();
+  // Frees every chunk but the current one whose runs all belong to rows up
+  // to y. Their rows must not be read again.
+  void ReleaseThrough(int y);
   std::size_t reserved() const { return reserved_; }
   std::size_t garbage() const { return garbage_; }
 
+  static constexpr int kAnyRow = 0x7FFFFFFF;
+
  private:
+  struct ChunkInfo {
+    std::uint32_t size = 0;
+    int maxRow = -1;  // highest row with room in the chunk
+  };
+  std::vector<ChunkInfo> info_;
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
   std::uint8_t* top_ = nullptr;
   std::uint8_t* end_ = nullptr;
@@ -175,6 +187,9 @@ class ListEx {
 
   // Bytes held for records (arena chunks) and the row index.
   std::size_t MemoryBytes() const;
+  // Gives back the memory of rows up to y once they are written to the
+  // stream at close; those rows must not be read or changed afterwards.
+  void ReleaseWrittenRows(int y) { arena_.ReleaseThrough(y); }
 
  private:
   struct Piece {
