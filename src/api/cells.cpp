@@ -234,7 +234,8 @@ void Qorvex::Str(std::string_view value) { Str2(value, 15); }
 
 void Qorvex::Str2(std::string_view value, std::int32_t attr) {
   if (!m_->IsValid()) return;
-  const std::u16string text = U16(value);
+  std::u16string& text = m_->m_text;
+  platform::Utf8ToUtf16(value, text);
   const std::uint32_t book = m_->Book();
   const std::int32_t sheet = m_->Sheet();
   m_->SetError(m_->WalkCells([&](std::int32_t x, std::int32_t y) { return XP_WriteStr2W(book, sheet, x, y, text, attr); },

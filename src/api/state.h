@@ -25,6 +25,7 @@ enum class OpenKind { kCreate, kRead, kOpen };
 struct Qorvex::State {
   std::unique_ptr<CExcelCtrl> m_pExcelCtrl = std::make_unique<CExcelCtrl>();
   std::string m_strCell;  // the cursor text, unless m_posValid
+  std::u16string m_text;  // room for the text of a value being written
   std::string m_strDefFont;
   double m_dblDefFont = 11.0;
   mutable xlErrorNo m_nErrorNo = errNoError;

@@ -215,12 +215,25 @@ int StrBlock::Close() {
 int StrBlock::WrtStr(std::u16string_view text) {
   text = text.substr(0, text.find(u'\0'));
   const std::size_t n = Utf16CutPoint(text, std::min(text.size(), kMaxChars));
+  text = text.substr(0, n);
+  if (auto it = recent_.find(text); it != recent_.end()) {
+    isstLast_ = it->second;
+    return 0;
+  }
   scratch_.resize(3 + 2 * n);
   UniHeader ush;
-  const int bytes = SetUNI_STRINGW(ush, {scratch_.data() + 3, 2 * n}, text.substr(0, n));
+  const int bytes = SetUNI_STRINGW(ush, {scratch_.data() + 3, 2 * n}, text);
   std::copy(ush.begin(), ush.end(), scratch_.begin());
   scratch_.resize(3 + static_cast<std::size_t>(bytes));
-  return AddEncoded(false);
+  const int rc = AddEncoded(false);
+  if (rc == 0 && recent_.size() < kRecentMax) {
+    try {
+      recent_.emplace(std::u16string(text), isstLast_);
+    } catch (const std::bad_alloc&) {
+      // the index is only a shortcut
+    }
+  }
+  return rc;
 }
 
 int StrBlock::WrtStr(std::string_view ansi) {
@@ -361,6 +374,7 @@ int StrBlock::AddEncoded(bool fromAnsi) {
 // ---- a template's table ----------------------------------------------------------
 
 int StrBlock::BlockAreaCopy(std::span<const std::uint8_t> body) {
+  recent_.clear();
   if (!bFirst_ || recPos_ != 0) return -1;
   const bool first = framed_.empty();
   if (AppendArea(body) < 0) return -1;
@@ -373,6 +387,7 @@ int StrBlock::BlockAreaCopy(std::span<const std::uint8_t> body) {
 }
 
 int StrBlock::SetStringTable() {
+  recent_.clear();
   tmplText_.clear();
   tmplStart_.assign(1, 0);
   if (RecordCount() == 0 || tmplCount_ == 0) return 0;
@@ -402,6 +417,7 @@ int StrBlock::SetStringTable() {
 }
 
 int StrBlock::FF_TableSet(std::span<const std::uint8_t> body) {
+  recent_.clear();
   if (body.size() < 2) return -1;
   const auto bs = static_cast<std::int16_t>(Get16(body.data()));
   bucketSize_ = bs < 1 ? 8 : bs;

@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "biff/record_ids.h"
@@ -156,6 +157,18 @@ class StrBlock {
   std::size_t used_ = 0;
   std::vector<std::uint64_t> loc_;
   std::vector<std::uint8_t> scratch_;   // header + characters of the string being added
+  // Texts added through WrtStr(u16string_view) and their indexes, for up to
+  // kRecentMax texts: a repeated text is found without encoding it again.
+  struct U16Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>{}(s); }
+  };
+  struct U16Eq {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const noexcept { return a == b; }
+  };
+  static constexpr std::size_t kRecentMax = 4096;
+  std::unordered_map<std::u16string, std::uint32_t, U16Hash, U16Eq> recent_;
 
   // Decoded template strings: string i is tmplText_[tmplStart_[i] .. tmplStart_[i + 1]).
   std::u16string tmplText_;

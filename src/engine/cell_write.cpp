@@ -121,7 +121,7 @@ int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std:
       }
     }
   }
-  xf = XM_GetXfno(fcb, SheetNo, xf, x, y);
+  xf = DefaultCellXf(scb, xf, x, y);
   Wr16(body + 4, static_cast<std::uint32_t>(xf));
   if (scb.cellList.srtapd(id, len, rec, y, x, x, last ? 1 : 0, dlen) != 0) return -40;
   return 0;

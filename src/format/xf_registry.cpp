@@ -217,7 +217,13 @@ std::uint8_t* GetXfAddr(CSCB& scb, int x, int y) {
 int XM_GetXfno(CFCB* fcb, int sheet, int xfno, int x, int y) {
   if (fcb == nullptr) return -2;
   CSCB* scb = fcb->scbCtrl.Get(sheet);
-  if (xfno != kDefaultCellXf || scb == nullptr) return xfno;
+  if (scb == nullptr) return xfno;
+  return DefaultCellXf(*scb, xfno, x, y);
+}
+
+int DefaultCellXf(CSCB& sheet, int xfno, int x, int y) {
+  CSCB* scb = &sheet;
+  if (xfno != kDefaultCellXf || (scb->rowList.count() == 0 && scb->colInfoList.headp() == nullptr)) return xfno;
   std::uint32_t ix = 0;
   if (y >= 0 && scb->rowList.Search(static_cast<std::uint32_t>(y), &ix) == 1) {
     const ListEsRec* r = scb->rowList.at(ix);

@@ -48,6 +48,8 @@ std::uint8_t* GetXfAddr(CSCB& scb, int x, int y);
 // its row, else that of the first COLINFO covering column x; otherwise xfno.
 // -2 for a null book.
 int XM_GetXfno(CFCB* fcb, int sheet, int xfno, int x, int y);
+// The same for a sheet at hand.
+int DefaultCellXf(CSCB& scb, int xfno, int x, int y);
 // Normalises attr in place. -3 for a null book.
 int MdfCellAttr(CELLATTR_t* attr, const CFCB* fcb);
 // Merges staged onto base, normalises and returns the XF index of the result,

@@ -247,8 +247,18 @@ int ListEx::InsertImage(const std::uint8_t* img, std::size_t n, int sy, int sx, 
   // Tail append: the record sorts after every record (the hint is checked).
   if (tailRow_ < 0 || sy > tailRow_ || (sy == tailRow_ && sx > static_cast<int>(tailKey_ & 0xFF))) {
     (void)fLast;
-    const RowRun* r = mx_->GetRow(sy);
-    if (Splice(sy, r ? r->bytes : 0, 0, {{img, n}}) != 0) return -1;
+    RowRun* r = mx_->GetRow(sy);
+    const std::uint32_t oldCap = r ? r->cap : 0;
+    if (r && n <= 0xFFFFFFF0u - r->bytes &&
+        arena_.TryGrow(*r, r->bytes + static_cast<std::uint32_t>(n), sy)) {
+      // The row ends at the arena top: the image goes right after it.
+      std::memcpy(r->data + r->bytes, img, n);
+      r->bytes += static_cast<std::uint32_t>(n);
+      live_ += r->cap - oldCap;
+      totalSize_ += static_cast<std::int32_t>(n);
+    } else if (Splice(sy, r ? r->bytes : 0, 0, {{img, n}}) != 0) {
+      return -1;
+    }
     ++count_;
     tailRow_ = sy;
     tailKey_ = key;

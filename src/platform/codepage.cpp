@@ -342,25 +342,31 @@ std::string EncodeAnsi(typename In::View text) {
 
 // ---------------------------------------------------------------------------
 
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+void Utf8ToUtf16(std::string_view text, std::u16string& out) {
+  out.resize(text.size());  // never more units than bytes
+  char16_t* o = out.data();
   auto* p = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t n = text.size(), i = 0;
   while (i < n) {
     if (p[i] < 0x80) {
-      out.push_back(p[i++]);
+      *o++ = p[i++];
       continue;
     }
     char32_t cp;
     i += Utf8Step(p + i, n - i, cp);
     if (cp >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+      *o++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      *o++ = static_cast<char16_t>(cp);
     }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  Utf8ToUtf16(text, out);
   return out;
 }
 

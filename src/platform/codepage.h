@@ -12,6 +12,8 @@ namespace QorvexR::platform {
 
 // Malformed UTF-8 becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
+// The same into out (its room is reused).
+void Utf8ToUtf16(std::string_view text, std::u16string& out);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
