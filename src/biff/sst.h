@@ -161,7 +161,11 @@ class StrBlock {
   // kRecentMax texts: a repeated text is found without encoding it again.
   struct U16Hash {
     using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>{}(s); }
+    std::size_t operator()(std::u16string_view s) const noexcept {
+      std::uint64_t h = 0xCBF29CE484222325ULL;  // FNV-1a over the units
+      for (char16_t c : s) h = (h ^ c) * 0x100000001B3ULL;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
   };
   struct U16Eq {
     using is_transparent = void;
