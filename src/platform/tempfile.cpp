@@ -94,18 +94,20 @@ int CreateTempFile(const std::string& dir, std::string_view prefix, File& file,
 bool RemoveFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
 
 bool ReplaceFile(const std::string& from, const std::string& to, bool keep_mode_of_target) {
+  // An existing file is replaced only by a copy already on the disk, so that
+  // a crash leaves the old file or the new one, never an empty one. A new
+  // name has nothing to lose and is not flushed.
+  struct stat target;
+  const bool replacing = ::stat(to.c_str(), &target) == 0;
   {
     File f;
-    if (!f.Open(from, OpenHow::kOpenExisting) || !f.Sync()) return false;
-    if (keep_mode_of_target) {
-      struct stat st;
-      if (::stat(to.c_str(), &st) == 0 && ::fchmod(f.fd(), st.st_mode & 0777) != 0)
-        return false;
-    }
+    if (!f.Open(from, OpenHow::kOpenExisting)) return false;
+    if (replacing && !f.Sync()) return false;
+    if (keep_mode_of_target && replacing && ::fchmod(f.fd(), target.st_mode & 0777) != 0) return false;
     if (!f.Close()) return false;
   }
   if (::rename(from.c_str(), to.c_str()) != 0) return false;
-  SyncDirectoryOf(to);  // durability of the new name; the rename itself is done
+  if (replacing) SyncDirectoryOf(to);  // durability of the new name; the rename itself is done
   return true;
 }
 

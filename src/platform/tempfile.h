@@ -25,9 +25,10 @@ int CreateTempFile(const std::string& dir, std::string_view prefix, File& file,
 // Deletes the file of exactly this name.
 bool RemoveFile(const std::string& path);
 
-// Flushes from to disk and renames it onto to (atomic on one file system).
-// With keep_mode_of_target the permission bits of an existing to are given
-// to the new file first. A symbolic link named to is itself replaced.
+// Renames from onto to (atomic on one file system). When to exists, from is
+// flushed to disk first, so that a crash leaves the old or the new file. With
+// keep_mode_of_target the permission bits of an existing to are given to the
+// new file first. A symbolic link named to is itself replaced.
 bool ReplaceFile(const std::string& from, const std::string& to, bool keep_mode_of_target);
 
 // True when both names designate the same existing file; false on any error.

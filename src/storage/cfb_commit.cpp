@@ -216,7 +216,8 @@ int CompoundFile::Impl::Commit() {
   SerializeHeader(h, raw);
   if (file.WriteAt(0, raw, sizeof raw) < 0) return kIo;
   if (!file.Truncate(static_cast<std::int64_t>((total + 1) * kSector))) return kIo;
-  if (!file.Sync()) return kIo;
+  // No flush here: a book reaches its name only through ReplaceFile, which
+  // flushes the finished file before the rename.
   return kOk;
 }
 

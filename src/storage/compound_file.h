@@ -123,7 +123,8 @@ class CompoundFile {
   static int OpenPath(const std::string& path, std::unique_ptr<CompoundFile>& out);
 
   Storage& Root();
-  // Writes the whole file (created or writable files only) and flushes it.
+  // Writes the whole file (created or writable files only); flushing it to
+  // the disk is left to the caller.
   int Commit();
   // Closes the descriptor without writing; Commit() first to keep changes.
   int Close();
