@@ -534,12 +534,11 @@ int CellValue(TBookFcb& book, RecordReader& rd, Kind k, const CellHead& h, std::
           PutText(text, e ? e->text : std::u16string_view());
           return 1;
         }
-        case 3:
+        default:
+          // 3, the empty text; a kind outside the format reads the same way.
           type = kCellText;
           PutText(text, u"");
           return 1;
-        default:
-          return 0;
       }
     }
     default:
@@ -914,7 +913,7 @@ std::int32_t XP_GetReadBinW(std::uint32_t dwID, std::int32_t SheetNo, std::int32
           const ErrorEntry* e = FindError(value);
           return textCell(e ? e->text : kErrors[0].text);
         }
-        return textCell(u"");
+        return textCell(u"");  // 3, the empty text, and kinds outside the format
       }
       case Kind::kMulRk:
       case Kind::kMulBlank: {
