@@ -171,6 +171,7 @@ struct Segment {
 // What the readers know about one sheet of the stream.
 struct SheetRows {
   bool prepared = false;
+  bool biff8 = true;  // the sheet's own format, from its BOF
   std::int32_t bof = -1;
   std::int32_t end = 0;  // upper bound of the sheet's records
   // INDEX
@@ -238,10 +239,21 @@ std::int32_t SkipSubstream(RecordReader& rd) {
 
 // Finds the sheet's INDEX: records from the BOF up to the INDEX, stopping at
 // the first row or cell record, a DBCELL, a nested BOF or EOF.
-void ReadIndex(RecordReader& rd, bool biff8, std::int32_t maxRows, SheetRows& sh) {
+void ReadIndex(RecordReader& rd, bool bookBiff8, std::int32_t maxRows, SheetRows& sh) {
   sh.hasIndex = false;
   sh.dbcells.clear();
+  sh.biff8 = bookBiff8;
   if (rd.ReadAt(sh.bof) != RecordReader::kRead || !IsBof(rd.id())) return;
+  // The BOF decides the layouts where it is plain about them: a BIFF8 BOF
+  // (version 0x0600, 16 bytes) in a stream named as for BIFF5, a BIFF5 one
+  // (version 0x0500) in a BIFF8 stream. Some BIFF5 writers put 0x0600 into
+  // their 8-byte sheet BOFs.
+  std::uint16_t version = 0;
+  if (rd.body().U16(0, version)) {
+    if (version == 0x0600 && rd.len() >= 16) sh.biff8 = true;
+    else if (version == 0x0500) sh.biff8 = false;
+  }
+  const bool biff8 = sh.biff8;
   while (rd.Next() == RecordReader::kRead && rd.pos() < sh.end) {
     const std::uint16_t id = rd.id();
     const Kind k = KindOf(id);
@@ -441,10 +453,9 @@ std::u16string StringRecordText(RecordReader& rd, bool biff8, std::int32_t* afte
 
 // The value of a cell record at (x, y) held by rd. Returns 1 found, 0 not
 // this cell, 2 a string formula whose text follows in a STRING record.
-int CellValue(TBookFcb& book, RecordReader& rd, Kind k, const CellHead& h, std::int32_t x,
+int CellValue(TBookFcb& book, bool biff8, RecordReader& rd, Kind k, const CellHead& h, std::int32_t x,
               std::int32_t& type, std::int32_t& lng, double& dbl, std::span<char16_t> text) {
   const RecBody b = rd.body();
-  const bool biff8 = book.fBiff8 != 0;
   auto rkValue = [&](std::uint32_t rk) {
     int whole = 0;
     const double v = TBookFcb::RKtoDOUBLE(static_cast<std::int32_t>(rk), &whole);
@@ -546,7 +557,7 @@ int CellValue(TBookFcb& book, RecordReader& rd, Kind k, const CellHead& h, std::
   }
 }
 
-int ReadCell(TBookFcb& book, RecordReader& rd, std::int32_t x, std::int32_t y, std::int32_t& type,
+int ReadCell(TBookFcb& book, bool biff8, RecordReader& rd, std::int32_t x, std::int32_t y, std::int32_t& type,
              std::int32_t& lng, double& dbl, std::span<char16_t> text, std::int32_t start,
              std::int32_t end) {
   bool pending = false;  // a string formula at (x, y) waits for its STRING record
@@ -568,7 +579,7 @@ int ReadCell(TBookFcb& book, RecordReader& rd, std::int32_t x, std::int32_t y, s
     if (k == Kind::kString) {
       if (!pending) continue;
       std::int32_t after = 0;
-      PutText(text, StringRecordText(rd, book.fBiff8 != 0, &after));
+      PutText(text, StringRecordText(rd, biff8, &after));
       type = kCellText;
       return 0;
     }
@@ -581,7 +592,7 @@ int ReadCell(TBookFcb& book, RecordReader& rd, std::int32_t x, std::int32_t y, s
       continue;
     }
     inRow = true;
-    const int r = CellValue(book, rd, k, h, x, type, lng, dbl, text);
+    const int r = CellValue(book, biff8, rd, k, h, x, type, lng, dbl, text);
     if (r == 1) return 0;
     if (r == 2) pending = true;
   }
@@ -595,7 +606,7 @@ int GetCellData(TBookFcb& book, std::int32_t x, std::int32_t y, std::int32_t& ty
                 double& dbl, std::span<char16_t> text, std::int32_t start, std::int32_t end) {
   if (!book.pFile) return -2;
   CellReadState& st = StateOf(book);
-  return ReadCell(book, st.rd, x, y, type, lng, dbl, text, start, end);
+  return ReadCell(book, book.fBiff8 != 0, st.rd, x, y, type, lng, dbl, text, start, end);
 }
 
 std::int32_t GetRowOffSet(TBookFcb& book, std::int32_t sheetNo, std::int32_t row) {
@@ -658,14 +669,14 @@ std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, 
   if (sh == nullptr || sh->bof < 0) return kErrDataCat;
   if (!sh->scanned) {
     const std::int32_t off = IndexRowOffset(book, st.rd, *sh, y);
-    if (off >= 0 && ReadCell(book, st.rd, x, y, type, lng, dbl, text, off, sh->blockEnd) == 0) return 0;
+    if (off >= 0 && ReadCell(book, sh->biff8, st.rd, x, y, type, lng, dbl, text, off, sh->blockEnd) == 0) return 0;
     // Anything the index does not answer is looked for in the sheet itself.
     ScanSheet(book, st.rd, *sh);
   }
   auto it = std::lower_bound(sh->segs.begin(), sh->segs.end(), y,
                              [](const Segment& s, std::int32_t r) { return s.row < r; });
   for (; it != sh->segs.end() && it->row == y; ++it)
-    if (ReadCell(book, st.rd, x, y, type, lng, dbl, text, it->start, it->end) == 0) return 0;
+    if (ReadCell(book, sh->biff8, st.rd, x, y, type, lng, dbl, text, it->start, it->end) == 0) return 0;
   return kErrDataCat;
 }
 
@@ -797,7 +808,7 @@ std::int32_t XP_GetReadBinW(std::uint32_t dwID, std::int32_t SheetNo, std::int32
   st.ClearExpansion();
 
   RecordReader& rd = st.rd;
-  const bool biff8 = book.fBiff8 != 0;
+  const bool biff8 = sh->biff8;
   bool pending = false;  // a string formula waits for its STRING record
   auto pendingEmpty = [&](std::int32_t at) {
     // No STRING record follows the formula: its text is empty, and the record
