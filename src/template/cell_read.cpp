@@ -449,111 +449,136 @@ std::u16string StringRecordText(RecordReader& rd, bool biff8, std::int32_t* afte
   return text;
 }
 
-// ---- the positional reader -------------------------------------------------------
+// ---- decoding a cell record -------------------------------------------------------
 
-// The value of a cell record at (x, y) held by rd. Returns 1 found, 0 not
-// this cell, 2 a string formula whose text follows in a STRING record.
-int CellValue(TBookFcb& book, bool biff8, RecordReader& rd, Kind k, const CellHead& h, std::int32_t x,
-              std::int32_t& type, std::int32_t& lng, double& dbl, std::span<char16_t> text) {
-  const RecBody b = rd.body();
-  auto rkValue = [&](std::uint32_t rk) {
+// The value of one cell of a record, before either reader gives it its type
+// code.
+struct CellValue {
+  enum What { kNone, kBlank, kNumber, kRk, kText, kBool, kError, kTextFollows } what = kNone;
+  double dbl = 0;
+  std::int32_t lng = 0;
+  bool whole = false;        // kRk: the value converts to a 32-bit integer
+  std::u16string text;       // kText
+  std::uint8_t code = 0;     // kBool: the value; kError: the error code
+  bool formula = false;      // kError: a formula result
+};
+
+// Decodes the cell of column x in the cell record held by rd (for a MULRK
+// or MULBLANK the entry of x). kNone when the record does not hold x or is
+// too short for its layout.
+CellValue DecodeCell(const TBookFcb& book, bool biff8, const RecBody& b, Kind k, const CellHead& h,
+                     std::int32_t x) {
+  CellValue v;
+  auto rk = [&](std::uint32_t raw) {
     int whole = 0;
-    const double v = TBookFcb::RKtoDOUBLE(static_cast<std::int32_t>(rk), &whole);
-    dbl = v;
-    if (whole) {
-      lng = static_cast<std::int32_t>(v);
-      type = kCellInteger;
-    } else {
-      type = kCellNumber;
-    }
+    v.dbl = TBookFcb::RKtoDOUBLE(static_cast<std::int32_t>(raw), &whole);
+    v.whole = whole != 0;
+    if (v.whole) v.lng = static_cast<std::int32_t>(v.dbl);
+    v.what = CellValue::kRk;
   };
   if (k == Kind::kMulBlank || k == Kind::kMulRk) {
     const int esize = k == Kind::kMulRk ? 6 : 2;
     int last = 0;
-    const int n = MulEntries(b, esize, h.col, &last);
-    if (n == 0 || x < h.col || x > last) return 0;
-    if (k == Kind::kMulBlank) {
-      type = kCellBlank;
-      return 1;
-    }
-    std::uint32_t rk = 0;
-    if (!b.U32(4 + 6 * static_cast<std::size_t>(x - h.col) + 2, rk)) return 0;
-    rkValue(rk);
-    return 1;
+    if (MulEntries(b, esize, h.col, &last) == 0 || x < h.col || x > last) return v;
+    std::uint32_t raw = 0;
+    if (k == Kind::kMulBlank) v.what = CellValue::kBlank;
+    else if (b.U32(4 + 6 * static_cast<std::size_t>(x - h.col) + 2, raw)) rk(raw);
+    return v;
   }
-  if (h.col != x) return 0;
+  if (h.col != x) return v;
   switch (k) {
     case Kind::kBlank:
-      type = kCellBlank;
-      return 1;
+      v.what = CellValue::kBlank;
+      break;
     case Kind::kNumber:
-      if (!b.F64(6, dbl)) return 0;
-      type = kCellNumber;
-      return 1;
+      if (b.F64(6, v.dbl)) v.what = CellValue::kNumber;
+      break;
     case Kind::kRk: {
-      std::uint32_t rk = 0;
-      if (!b.U32(6, rk)) return 0;
-      rkValue(rk);
-      return 1;
+      std::uint32_t raw = 0;
+      if (b.U32(6, raw)) rk(raw);
+      break;
     }
     case Kind::kLabel:
     case Kind::kRString:
-      if (!b.Has(6, 2)) return 0;
-      PutText(text, LabelText(b, biff8));
-      type = kCellText;
-      return 1;
+      if (!b.Has(6, 2)) break;
+      v.text = LabelText(b, biff8);
+      v.what = CellValue::kText;
+      break;
     case Kind::kLabelSst: {
       std::uint32_t index = 0;
-      if (!b.U32(6, index)) return 0;
-      PutText(text, SharedString(book, index, true));
-      type = kCellText;
-      return 1;
+      if (!b.U32(6, index)) break;
+      v.text = SharedString(book, index, true);
+      v.what = CellValue::kText;
+      break;
     }
     case Kind::kBoolErr: {
-      std::uint8_t value = 0, isError = 0;
-      if (!b.U8(6, value) || !b.U8(7, isError)) return 0;
-      type = kCellBoolErr;
-      if (isError == 0) {
-        dbl = value ? -1.0 : 0.0;
-      } else {
-        const ErrorEntry* e = FindError(value);
-        dbl = e ? e->number : kOtherErrorNumber;
-        PutText(text, e ? e->text : kErrors[0].text);
-      }
-      return 1;
+      std::uint8_t isError = 0;
+      if (!b.U8(6, v.code) || !b.U8(7, isError)) break;
+      v.what = isError ? CellValue::kError : CellValue::kBool;
+      break;
     }
     case Kind::kFormula: {
       std::uint16_t marker = 0;
-      std::uint8_t kind = 0, value = 0;
-      if (!b.U16(12, marker) || !b.U8(6, kind) || !b.U8(8, value)) return 0;
+      std::uint8_t kind = 0;
+      if (!b.U16(12, marker) || !b.U8(6, kind) || !b.U8(8, v.code)) break;
       if (marker != 0xFFFF) {
-        b.F64(6, dbl);
-        type = kCellNumber;
-        return 1;
+        b.F64(6, v.dbl);
+        v.what = CellValue::kNumber;
+      } else if (kind == 0) {
+        v.what = CellValue::kTextFollows;  // in the STRING record after it
+      } else if (kind == 1) {
+        v.what = CellValue::kBool;
+      } else if (kind == 2) {
+        v.what = CellValue::kError;
+        v.formula = true;
+      } else {
+        v.what = CellValue::kText;  // 3, the empty text; kinds outside the format read the same way
       }
-      switch (kind) {
-        case 0:
-          return 2;
-        case 1:
-          type = kCellBoolErr;
-          dbl = value ? -1.0 : 0.0;
-          return 1;
-        case 2: {
-          const ErrorEntry* e = FindError(value);
-          type = kCellBoolErr;
-          dbl = e ? e->number : kOtherErrorNumber;
-          PutText(text, e ? e->text : std::u16string_view());
-          return 1;
-        }
-        default:
-          // 3, the empty text; a kind outside the format reads the same way.
-          type = kCellText;
-          PutText(text, u"");
-          return 1;
-      }
+      break;
     }
     default:
-      return 0;
+      break;
+  }
+  return v;
+}
+
+// ---- the positional reader -------------------------------------------------------
+
+// Gives a decoded value the positional reader's type code and outputs.
+void PositionalValue(const CellValue& v, std::int32_t& type, std::int32_t& lng, double& dbl,
+                     std::span<char16_t> text) {
+  switch (v.what) {
+    case CellValue::kBlank:
+      type = kCellBlank;
+      break;
+    case CellValue::kNumber:
+      type = kCellNumber;
+      dbl = v.dbl;
+      break;
+    case CellValue::kRk:
+      dbl = v.dbl;
+      type = v.whole ? kCellInteger : kCellNumber;
+      if (v.whole) lng = v.lng;
+      break;
+    case CellValue::kText:
+      type = kCellText;
+      PutText(text, v.text);
+      break;
+    case CellValue::kBool:
+      type = kCellBoolErr;
+      dbl = v.code ? -1.0 : 0.0;
+      break;
+    case CellValue::kError: {
+      // A code outside the table: "#NULL!" for a BOOLERR cell, no text for a
+      // formula result.
+      const ErrorEntry* e = FindError(v.code);
+      type = kCellBoolErr;
+      dbl = e ? e->number : kOtherErrorNumber;
+      PutText(text, e ? e->text : v.formula ? std::u16string_view() : kErrors[0].text);
+      break;
+    }
+    default:
+      break;
   }
 }
 
@@ -592,9 +617,13 @@ int ReadCell(TBookFcb& book, bool biff8, RecordReader& rd, std::int32_t x, std::
       continue;
     }
     inRow = true;
-    const int r = CellValue(book, biff8, rd, k, h, x, type, lng, dbl, text);
-    if (r == 1) return 0;
-    if (r == 2) pending = true;
+    const CellValue v = DecodeCell(book, biff8, rd.body(), k, h, x);
+    if (v.what == CellValue::kTextFollows) {
+      pending = true;
+    } else if (v.what != CellValue::kNone) {
+      PositionalValue(v, type, lng, dbl, text);
+      return 0;
+    }
   }
 }
 
@@ -862,77 +891,12 @@ std::int32_t XP_GetReadBinW(std::uint32_t dwID, std::int32_t SheetNo, std::int32
     if (pending) return pendingEmpty(pos);
     const RecBody b = rd.body();
     const std::int32_t next = rd.next();
-    auto cell = [&](std::int32_t t) {
-      x = h.col;
-      y = h.row;
-      xfno = h.xf;
-      type = t;
-      st.lReadPos = next;
-      return next;
-    };
-    auto textCell = [&](std::u16string_view s) {
-      PutText(text, s);
-      return cell(kBinText);
-    };
-    switch (k) {
-      case Kind::kBlank:
-        return cell(kBinBlank);
-      case Kind::kNumber:
-        if (!b.F64(6, dbl)) break;
-        return cell(kBinNumber);
-      case Kind::kRk: {
-        std::uint32_t rk = 0;
-        if (!b.U32(6, rk)) break;
-        dbl = TBookFcb::RKtoDOUBLE(static_cast<std::int32_t>(rk), nullptr);
-        return cell(kBinNumber);
-      }
-      case Kind::kLabel:
-      case Kind::kRString:
-        if (!b.Has(6, 2)) break;
-        return textCell(LabelText(b, biff8));
-      case Kind::kLabelSst: {
-        std::uint32_t index = 0;
-        if (!b.U32(6, index)) break;
-        return textCell(SharedString(book, index, true));
-      }
-      case Kind::kBoolErr: {
-        std::uint8_t value = 0, isError = 0;
-        if (!b.U8(6, value) || !b.U8(7, isError)) break;
-        if (isError == 0) return textCell(value ? u"TRUE" : u"FALSE");
-        const ErrorEntry* e = FindError(value);
-        return textCell(e ? e->text : kErrors[0].text);
-      }
-      case Kind::kFormula: {
-        std::uint16_t marker = 0;
-        std::uint8_t kind = 0, value = 0;
-        if (!b.U16(12, marker) || !b.U8(6, kind) || !b.U8(8, value)) break;
-        if (marker != 0xFFFF) {
-          b.F64(6, dbl);
-          return cell(kBinNumber);
-        }
-        if (kind == 0) {
-          // The text follows in a STRING record.
-          x = h.col;
-          y = h.row;
-          xfno = h.xf;
-          pending = true;
-          pos = next;
-          continue;
-        }
-        if (kind == 1) return textCell(value ? u"TRUE" : u"FALSE");
-        if (kind == 2) {
-          const ErrorEntry* e = FindError(value);
-          return textCell(e ? e->text : kErrors[0].text);
-        }
-        return textCell(u"");  // 3, the empty text, and kinds outside the format
-      }
-      case Kind::kMulRk:
-      case Kind::kMulBlank: {
-        const bool rkRun = k == Kind::kMulRk;
-        const int esize = rkRun ? 6 : 2;
-        int last = 0;
-        const int n = MulEntries(b, esize, h.col, &last);
-        if (n == 0) break;  // corrupt: skipped
+    if (k == Kind::kMulRk || k == Kind::kMulBlank) {
+      const bool rkRun = k == Kind::kMulRk;
+      const int esize = rkRun ? 6 : 2;
+      int last = 0;
+      const int n = MulEntries(b, esize, h.col, &last);
+      if (n > 0) {
         std::copy_n(b.data() + 4, static_cast<std::size_t>(n * esize), st.mulEntries.begin());
         st.nMulCol = h.col;
         st.nMulRow = h.row;
@@ -944,10 +908,48 @@ std::int32_t XP_GetReadBinW(std::uint32_t dwID, std::int32_t SheetNo, std::int32
         st.lReadPos = rd.pos();
         return NextEntry(st, x, y, xfno, type, dbl);
       }
+      pos = next;  // corrupt: skipped
+      continue;
+    }
+    const CellValue v = DecodeCell(book, biff8, b, k, h, h.col);
+    if (v.what == CellValue::kNone) {
+      pos = next;
+      continue;
+    }
+    x = h.col;
+    y = h.row;
+    xfno = h.xf;
+    if (v.what == CellValue::kTextFollows) {
+      pending = true;
+      pos = next;
+      continue;
+    }
+    switch (v.what) {
+      case CellValue::kBlank:
+        type = kBinBlank;
+        break;
+      case CellValue::kNumber:
+      case CellValue::kRk:
+        type = kBinNumber;
+        dbl = v.dbl;
+        break;
+      case CellValue::kBool:
+        type = kBinText;
+        PutText(text, v.code ? u"TRUE" : u"FALSE");
+        break;
+      case CellValue::kError: {
+        const ErrorEntry* e = FindError(v.code);
+        type = kBinText;
+        PutText(text, e ? e->text : kErrors[0].text);
+        break;
+      }
       default:
+        type = kBinText;
+        PutText(text, v.text);
         break;
     }
-    pos = next;
+    st.lReadPos = next;
+    return next;
   }
 }
 

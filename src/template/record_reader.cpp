@@ -14,7 +14,7 @@ int RecordReader::ReadAt(std::int32_t pos) {
   id_ = 0;
   len_ = 0;
   // A record needs its 4-byte header inside the stream.
-  if (pos < 0 || pos > size_ - kRecordHeader) return kEnd;
+  if (pos < 0 || pos > size_ - kRecordHeader || !book_.pFile) return kEnd;
   CFileIO& f = *book_.pFile;
   if (f.Tell() != pos && f.Seek(pos, 0) != pos) return kEnd;
   std::uint8_t head[kRecordHeader];

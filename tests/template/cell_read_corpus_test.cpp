@@ -96,8 +96,9 @@ void CompareWithXlrd(std::uint32_t id, const std::string& path) {
         case 'T':
           EXPECT_EQ(type, kCellText) << at;
           // Texts of BIFF5 books in other code pages are read as code page 932.
-          if (encoding == "cp932" || encoding == "utf_16_le" || encoding == "ascii")
+          if (encoding == "cp932" || encoding == "utf_16_le" || encoding == "ascii") {
             EXPECT_EQ(platform::Utf16ToUtf8(buf.data()), FromHex(f[4])) << at;
+          }
           break;
         case 'N':
           EXPECT_TRUE(type == kCellNumber || type == kCellInteger) << at << " type " << type;

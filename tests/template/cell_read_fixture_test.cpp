@@ -180,7 +180,9 @@ TEST_P(FixtureRead, PositionalAndIteratorGiveTheStatedValues) {
     if (facts.complete && !facts.chart) {
       EXPECT_EQ(static_cast<int>(got.size()), expectedHere) << fixture << " sheet " << no;
     }
-    if (facts.cellCount >= 0) EXPECT_EQ(static_cast<int>(got.size()), facts.cellCount) << fixture;
+    if (facts.cellCount >= 0) {
+      EXPECT_EQ(static_cast<int>(got.size()), facts.cellCount) << fixture;
+    }
     // Every cell the iterator returns is found by position too.
     for (const BinCell& c : got) {
       std::int32_t type = -1, lng = 0;

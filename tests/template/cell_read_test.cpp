@@ -98,8 +98,12 @@ TEST_F(CellReadTest, EveryKindOfCellByPositionAndByIterator) {
     const Read r = ReadAt(id_, 0, c.x, 0);
     ASSERT_EQ(r.rc, 0) << c.x;
     EXPECT_EQ(r.type, c.type) << c.x;
-    if (c.type != kCellText && c.type != kCellBlank) EXPECT_EQ(r.dbl, c.dbl) << c.x;
-    if (c.type == kCellInteger) EXPECT_EQ(r.lng, c.lng) << c.x;
+    if (c.type != kCellText && c.type != kCellBlank) {
+      EXPECT_EQ(r.dbl, c.dbl) << c.x;
+    }
+    if (c.type == kCellInteger) {
+      EXPECT_EQ(r.lng, c.lng) << c.x;
+    }
     EXPECT_EQ(r.text, c.text) << c.x;
   }
   // A position without a cell, in a row with cells and in a row without.
@@ -122,8 +126,12 @@ TEST_F(CellReadTest, EveryKindOfCellByPositionAndByIterator) {
     EXPECT_EQ(got[i].y, 0);
     EXPECT_EQ(got[i].xf, 15);
     EXPECT_EQ(got[i].type, bin[i].type) << i;
-    if (bin[i].type == kBinNumber) EXPECT_EQ(got[i].dbl, bin[i].dbl) << i;
-    if (bin[i].type == kBinText) EXPECT_EQ(got[i].text, bin[i].text) << i;
+    if (bin[i].type == kBinNumber) {
+      EXPECT_EQ(got[i].dbl, bin[i].dbl) << i;
+    }
+    if (bin[i].type == kBinText) {
+      EXPECT_EQ(got[i].text, bin[i].text) << i;
+    }
   }
 }
 

@@ -46,9 +46,15 @@ void Check(std::uint32_t id, const std::vector<Want>& want, bool xfKnown) {
   for (const Want& w : want) {
     const Got g = Get(id, w.x, 0);
     EXPECT_EQ(g.type, w.type) << w.x;
-    if (w.type == kCellInteger || w.type == kCellNumber || w.type == kCellBoolErr) EXPECT_EQ(g.dbl, w.dbl) << w.x;
-    if (w.type == kCellInteger) EXPECT_EQ(g.lng, static_cast<std::int32_t>(w.dbl)) << w.x;
-    if (w.type == kCellText) EXPECT_EQ(g.text, w.text) << w.x;
+    if (w.type == kCellInteger || w.type == kCellNumber || w.type == kCellBoolErr) {
+      EXPECT_EQ(g.dbl, w.dbl) << w.x;
+    }
+    if (w.type == kCellInteger) {
+      EXPECT_EQ(g.lng, static_cast<std::int32_t>(w.dbl)) << w.x;
+    }
+    if (w.type == kCellText) {
+      EXPECT_EQ(g.text, w.text) << w.x;
+    }
     if (xfKnown && w.type >= 0) {
       // MULBLANK entries carry their own XF per column (20, 21).
       const int xf = w.x == 1 ? 40 : w.x == 11 ? 20 : w.x == 12 ? 21 : 15;
