@@ -162,6 +162,21 @@ std::u16string SharedString(const TBookFcb& book, std::uint32_t index, bool read
 
 // ---- per-book state ------------------------------------------------------------
 
+// The cell records of the row read last by position: where the record
+// covering each column starts, so that reading a row cell by cell reads each
+// record once.
+struct RowCell {
+  std::int32_t pos;  // the record
+  std::int32_t end;  // bound of the reading from it
+};
+struct RowCache {
+  std::int32_t sheet = -1;
+  std::int32_t row = -1;
+  bool fromIndex = false;  // built from the index, before the sheet's table existed
+  std::vector<RowCell> cells;
+  std::array<std::int16_t, kColumns> column{};  // index into cells, -1 none
+};
+
 struct Segment {
   std::int32_t row;
   std::int32_t start;  // first cell record of the run
@@ -210,6 +225,8 @@ class CellReadState final : public TBookReadState {
   std::int32_t lReadPos = 0;
   std::int32_t nMulRecSize = 0;
   std::int32_t nReadSheet = -1;
+
+  RowCache row;
 
   void ClearExpansion() {
     nMulLeft = nMulCol = nMulRow = nMulLast = nMulIdx = 0;
@@ -627,6 +644,56 @@ int ReadCell(TBookFcb& book, bool biff8, RecordReader& rd, std::int32_t x, std::
   }
 }
 
+// Records the cell records of row y from start (up to end): the first one
+// covering each column.
+void CollectRow(TBookFcb& book, RecordReader& rd, std::int32_t y, std::int32_t start, std::int32_t end,
+                RowCache& rc) {
+  for (std::int32_t pos = start; pos < end && rd.ReadAt(pos) == RecordReader::kRead; pos = rd.next()) {
+    const std::uint16_t id = rd.id();
+    const Kind k = KindOf(id);
+    if (k == Kind::kEof || k == Kind::kDbCell || IsBof(id)) return;
+    CellHead h;
+    if (!IsCellKind(k) || !ReadHead(rd.body(), book.nMaxRows, h)) continue;
+    if (h.row != y) return;  // the row's records end here
+    int last = h.col;
+    if ((k == Kind::kMulRk || k == Kind::kMulBlank) &&
+        MulEntries(rd.body(), k == Kind::kMulRk ? 6 : 2, h.col, &last) == 0)
+      continue;
+    bool used = false;
+    for (int c = h.col; c <= last; ++c) {
+      std::int16_t& slot = rc.column[static_cast<std::size_t>(c)];
+      if (slot >= 0) continue;
+      slot = static_cast<std::int16_t>(rc.cells.size());
+      used = true;
+    }
+    if (used) rc.cells.push_back({rd.pos(), end});
+    if (rc.cells.size() >= kColumns) return;  // every column has its record
+  }
+}
+
+// Fills the row cache with row y of the sheet: through the index while it
+// answers, else from the sheet's table.
+void BuildRow(TBookFcb& book, RecordReader& rd, SheetRows& sh, std::int32_t sheetNo, std::int32_t y,
+              RowCache& rc) {
+  rc.sheet = sheetNo;
+  rc.row = y;
+  rc.cells.clear();
+  rc.column.fill(-1);
+  rc.fromIndex = false;
+  if (!sh.scanned) {
+    const std::int32_t off = IndexRowOffset(book, rd, sh, y);
+    if (off >= 0) {
+      rc.fromIndex = true;
+      CollectRow(book, rd, y, off, sh.blockEnd, rc);
+      return;
+    }
+    ScanSheet(book, rd, sh);
+  }
+  auto it = std::lower_bound(sh.segs.begin(), sh.segs.end(), y,
+                             [](const Segment& s, std::int32_t r) { return s.row < r; });
+  for (; it != sh.segs.end() && it->row == y; ++it) CollectRow(book, rd, y, it->start, it->end, rc);
+}
+
 }  // namespace
 
 // ---- engine functions --------------------------------------------------------------
@@ -696,17 +763,19 @@ std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, 
   CellReadState& st = StateOf(book);
   SheetRows* sh = PrepareSheet(book, st, SheetNo);
   if (sh == nullptr || sh->bof < 0) return kErrDataCat;
-  if (!sh->scanned) {
-    const std::int32_t off = IndexRowOffset(book, st.rd, *sh, y);
-    if (off >= 0 && ReadCell(book, sh->biff8, st.rd, x, y, type, lng, dbl, text, off, sh->blockEnd) == 0) return 0;
+  RowCache& rc = st.row;
+  if (rc.sheet != SheetNo || rc.row != y || (rc.fromIndex && sh->scanned)) BuildRow(book, st.rd, *sh, SheetNo, y, rc);
+  for (;;) {
+    const std::int16_t at = rc.column[static_cast<std::size_t>(x)];
+    if (at >= 0) {
+      const RowCell& c = rc.cells[static_cast<std::size_t>(at)];
+      if (ReadCell(book, sh->biff8, st.rd, x, y, type, lng, dbl, text, c.pos, c.end) == 0) return 0;
+    }
+    if (!rc.fromIndex) return kErrDataCat;
     // Anything the index does not answer is looked for in the sheet itself.
     ScanSheet(book, st.rd, *sh);
+    BuildRow(book, st.rd, *sh, SheetNo, y, rc);
   }
-  auto it = std::lower_bound(sh->segs.begin(), sh->segs.end(), y,
-                             [](const Segment& s, std::int32_t r) { return s.row < r; });
-  for (; it != sh->segs.end() && it->row == y; ++it)
-    if (ReadCell(book, sh->biff8, st.rd, x, y, type, lng, dbl, text, it->start, it->end) == 0) return 0;
-  return kErrDataCat;
 }
 
 std::int32_t XP_GetCellDataW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
