@@ -771,7 +771,16 @@ std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, 
       const RowCell& c = rc.cells[static_cast<std::size_t>(at)];
       if (ReadCell(book, sh->biff8, st.rd, x, y, type, lng, dbl, text, c.pos, c.end) == 0) return 0;
     }
-    if (!rc.fromIndex) return kErrDataCat;
+    if (!rc.fromIndex) {
+      if (at < 0) return kErrDataCat;
+      // The first record for x holds no value (it is cut short): the later
+      // ones of the row are tried in stream order.
+      auto it = std::lower_bound(sh->segs.begin(), sh->segs.end(), y,
+                                 [](const Segment& sg, std::int32_t r) { return sg.row < r; });
+      for (; it != sh->segs.end() && it->row == y; ++it)
+        if (ReadCell(book, sh->biff8, st.rd, x, y, type, lng, dbl, text, it->start, it->end) == 0) return 0;
+      return kErrDataCat;
+    }
     // Anything the index does not answer is looked for in the sheet itself.
     ScanSheet(book, st.rd, *sh);
     BuildRow(book, st.rd, *sh, SheetNo, y, rc);

@@ -404,6 +404,20 @@ TEST_F(CellReadTest, MalformedRecordsGiveTheEmptyValueOrNoCell) {
   EXPECT_EQ(seen, want);
 }
 
+// A cell stored twice, the first record cut short: the later one is read.
+TEST_F(CellReadTest, CellCutShortIsReadFromALaterRecord) {
+  Bytes shortNumber = qtest::CellBody(0, 0);
+  shortNumber.push_back(1);
+  ASSERT_NE(Open({{kNumberId, shortNumber},
+                  {kNumberId, qtest::NumberBody(0, 1, 1)},
+                  {kNumberId, qtest::NumberBody(1, 0, 2)},
+                  {kNumberId, qtest::NumberBody(0, 0, 3)}}),
+            0u);
+  EXPECT_EQ(ReadAt(id_, 0, 0, 0).dbl, 3);
+  EXPECT_EQ(ReadAt(id_, 0, 1, 0).dbl, 1);
+  EXPECT_EQ(ReadAt(id_, 0, 0, 1).dbl, 2);
+}
+
 TEST_F(CellReadTest, RecordRunningPastTheStreamEndsTheData) {
   Bytes cut = qtest::NumberBody(1, 0, 2);
   std::vector<Rec> recs = {{kNumberId, qtest::NumberBody(0, 0, 1)}, {kNumberId, cut}};
