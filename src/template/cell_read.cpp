@@ -414,6 +414,8 @@ void ScanSheet(TBookFcb& book, RecordReader& rd, SheetRows& sh) {
       }
       const Kind k = KindOf(id);
       if (k == Kind::kEof) break;
+      // The readers stop at a DBCELL: a run of a row does not pass one.
+      if (k == Kind::kDbCell) open = false;
       CellHead h;
       if (IsCellKind(k) && ReadHead(rd.body(), book.nMaxRows, h)) {
         if (open && sh.segs.back().row == h.row) {

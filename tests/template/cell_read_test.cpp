@@ -338,6 +338,19 @@ TEST_F(CellReadTest, CellsWithoutRowRecordsInAnyOrder) {
   ExpectAllRows(id_, 10);
 }
 
+// Cells of one row on both sides of a DBCELL are all found.
+TEST_F(CellReadTest, RowSplitByADbCell) {
+  Bytes db;
+  qtest::Put32(db, 0);
+  ASSERT_NE(Open({{kNumberId, qtest::NumberBody(0, 0, 1)},
+                  {kDbCellId, db},
+                  {kNumberId, qtest::NumberBody(0, 1, 2)}}),
+            0u);
+  EXPECT_EQ(ReadAt(id_, 0, 0, 0).dbl, 1);
+  EXPECT_EQ(ReadAt(id_, 0, 1, 0).dbl, 2);
+  EXPECT_EQ(qtest::IterateSheet(id_, 0).size(), 2u);
+}
+
 TEST_F(CellReadTest, EmbeddedSubstreamIsPassedOver) {
   const std::vector<Rec> recs = {
       {kNumberId, qtest::NumberBody(0, 0, 1)},
