@@ -51,6 +51,13 @@ struct XLBOUNDSHEET_t {
   std::u16string name;         // the name as stored, converted to UTF-16
 };
 
+// State that a reader of the workbook stream keeps with the book (the cell
+// value reader's iteration state and row tables); owned by the book.
+class TBookReadState {
+ public:
+  virtual ~TBookReadState() = default;
+};
+
 // The root storage of a compound file.
 class TCompoFil {
  public:
@@ -131,6 +138,7 @@ class TBookFcb : public TCompoFil {
   std::array<std::uint8_t, 20> FirstXf{};
   std::int32_t fSheetDeleted = 0;
   std::int32_t fExtSupBook = 0;
+  std::unique_ptr<TBookReadState> pCellRead;  // state of the cell value reader
 
  private:
   class StreamAdapter;

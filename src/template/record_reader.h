@@ -1,0 +1,115 @@
+// RecordReader: the one way the readers of a stored book take bytes from its
+// workbook stream.
+//
+// Record frame:
+//   OFFSET SIZE DESCRIPTION
+//   0      2    record identifier
+//   2      2    body length; above 8224 the data ends there
+//   4      n    body
+//
+// The reader knows the stream size and the record it holds. Positions taken
+// from the file are checked against [0, stream size) before any seek, a
+// record whose header or body runs past the end of the stream is the end of
+// the data, and every field of a body is read through RecBody, whose getters
+// report a field that does not lie inside the body instead of reading it.
+#ifndef QORVEX_TEMPLATE_RECORD_READER_H
+#define QORVEX_TEMPLATE_RECORD_READER_H
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "biff/record_ids.h"
+
+namespace QorvexR {
+
+class TBookFcb;
+
+// A record body of known length with bounded little-endian getters.
+class RecBody {
+ public:
+  RecBody() = default;
+  RecBody(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
+
+  std::size_t size() const { return n_; }
+  const std::uint8_t* data() const { return p_; }
+  bool Has(std::size_t off, std::size_t width) const { return off <= n_ && width <= n_ - off; }
+
+  // Each getter returns false, leaving v alone, when the field does not lie
+  // inside the body.
+  bool U8(std::size_t off, std::uint8_t& v) const {
+    if (!Has(off, 1)) return false;
+    v = p_[off];
+    return true;
+  }
+  bool U16(std::size_t off, std::uint16_t& v) const {
+    if (!Has(off, 2)) return false;
+    v = static_cast<std::uint16_t>(p_[off] | (p_[off + 1] << 8));
+    return true;
+  }
+  bool U32(std::size_t off, std::uint32_t& v) const {
+    if (!Has(off, 4)) return false;
+    v = static_cast<std::uint32_t>(p_[off]) | (static_cast<std::uint32_t>(p_[off + 1]) << 8) |
+        (static_cast<std::uint32_t>(p_[off + 2]) << 16) | (static_cast<std::uint32_t>(p_[off + 3]) << 24);
+    return true;
+  }
+  bool F64(std::size_t off, double& v) const {
+    if (!Has(off, 8)) return false;
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p_[off + static_cast<std::size_t>(i)];
+    std::memcpy(&v, &bits, sizeof v);
+    return true;
+  }
+  // The bytes from off to the end of the body (empty when off is past it).
+  std::span<const std::uint8_t> From(std::size_t off) const {
+    return off >= n_ ? std::span<const std::uint8_t>() : std::span<const std::uint8_t>(p_ + off, n_ - off);
+  }
+
+ private:
+  const std::uint8_t* p_ = nullptr;
+  std::size_t n_ = 0;
+};
+
+class RecordReader {
+ public:
+  enum Result { kRead = 0, kEnd = -1 };
+
+  explicit RecordReader(TBookFcb& book);
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  std::int32_t StreamSize() const { return size_; }
+  // True when pos is a position inside the stream.
+  bool Inside(std::int64_t pos) const { return pos >= 0 && pos < size_; }
+
+  // Reads the record that starts at pos: kRead, or kEnd when pos is outside
+  // the stream, the header or body is cut short, or the body is longer than
+  // 8224 bytes.
+  int ReadAt(std::int32_t pos);
+  // Reads the record after the one held (or at the position of the last
+  // ReadAt that failed, which fails again).
+  int Next() { return ReadAt(next_); }
+
+  std::uint16_t id() const { return id_; }
+  std::uint16_t len() const { return len_; }
+  std::int32_t pos() const { return pos_; }
+  // Position of the record after this one.
+  std::int32_t next() const { return next_; }
+  // Bytes of the record with its header.
+  std::int32_t size() const { return next_ - pos_; }
+  RecBody body() const { return RecBody(buf_.data(), len_); }
+
+ private:
+  TBookFcb& book_;
+  std::int32_t size_ = 0;
+  std::int32_t pos_ = 0;
+  std::int32_t next_ = 0;
+  std::uint16_t id_ = 0;
+  std::uint16_t len_ = 0;
+  std::array<std::uint8_t, kMaxRecordBody> buf_{};
+};
+
+}  // namespace QorvexR
+
+#endif  // QORVEX_TEMPLATE_RECORD_READER_H
