@@ -376,7 +376,26 @@ class Qorvex {
   Size MaxArea(std::int32_t pt);
 
   // ---- Cell values -----------------------------------------------------------
-  // Each writes every cell of the cursor. The ...2 forms take the XF index to
+  // The getters read the first cell of the cursor, from a book opened for
+  // reading or from a book being written: Str gives numbers as text (up to 15
+  // significant digits), Booleans as "TRUE"/"FALSE" and errors as "#DIV/0!"
+  // and the like; Long truncates toward zero; Long and Double parse texts. A
+  // value that does not convert gives errDataCat and 0. A cell without a
+  // value reads as the empty text, 0 or 0.0.
+  std::string Str() const;
+  std::int32_t Long() const;
+  double Double() const;
+  // An integer, a double or a text (Booleans and errors as their text).
+  Variant Value() const;
+  // Walks the cells of the current sheet of a book opened for reading in
+  // stream order: start with offset 0 and pass back nextoffset until it is 0
+  // (end of sheet) or -1 (a drawing or the end of the data). type: 0 blank,
+  // 1 text (Booleans and errors as text), 2 number.
+  void GetReadBin(std::int32_t& column, std::int32_t& row, std::int32_t& xfno, std::string& text,
+                  std::int32_t& type, double& number, std::int32_t& integer, std::int32_t offset,
+                  std::int32_t& nextoffset);
+
+  // Each setter writes every cell of the cursor. The ...2 forms take the XF index to
   // give the cells (AttrNo); a negative one gives exactly XF -attr.
   void Str(std::string_view value);
   void Str2(std::string_view value, std::int32_t attr);

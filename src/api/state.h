@@ -131,6 +131,8 @@ struct Qorvex::State {
         onVar);
   }
 
+  // Value getters (values.cpp): the kind and value of the cursor's first cell.
+  std::int32_t ReadFirstCell(std::int32_t& lng, double& dbl, std::string& text) const;
   // Formula cells over the cursor (formulas.cpp).
   void WriteFormula(std::string_view formula, const FUNCANSERW_t* answer);
   // Font properties (fonts.cpp): one item of each cell's font replaced.
