@@ -129,6 +129,51 @@ int W3(const char* out) {
   return Check(xl, "CloseBook");
 }
 
+// UTF-16 units of a UTF-8 text.
+std::size_t Utf16Units(const std::string& s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+// W4: every cell of every sheet through the sheet iterator.
+int W4(const char* out, const char* in) {
+  Phase phase;
+  Qorvex xl;
+  if (xl.ReadBook(in) != 0) return Check(xl, "ReadBook");
+  long long cells = 0, numbers = 0, strings = 0, chars = 0;
+  double sum = 0;
+  std::string text;
+  for (std::int32_t sheet = 0; sheet < xl.SheetCount(); ++sheet) {
+    xl.SheetNo(sheet);
+    std::int32_t col = 0, row = 0, xf = 0, type = 0, integer = 0, next = 0, offset = 0;
+    double number = 0;
+    do {
+      xl.GetReadBin(col, row, xf, text, type, number, integer, offset, next);
+      if (next <= 0) break;
+      if (type == 2) {
+        ++cells;
+        ++numbers;
+        sum += number;
+      } else if (type == 1) {
+        ++cells;
+        ++strings;
+        chars += static_cast<long long>(Utf16Units(text));
+      }
+      offset = next;
+    } while (true);
+  }
+  phase.Mark("read");
+  xl.CloseBook(false);
+  std::FILE* f = std::fopen(out, "w");
+  if (!f) return 1;
+  std::fprintf(f, "cells=%lld numbers=%lld sum=%.6f strings=%lld chars=%lld\n", cells, numbers, sum, strings, chars);
+  return std::fclose(f) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,7 +189,11 @@ int main(int argc, char** argv) {
   if (w == "W1") return W1(argv[2]);
   if (w == "W2") return W2(argv[2]);
   if (w == "W3") return W3(argv[2]);
-  if (w == "W4" || w == "W5") return kNotImplemented;
+  if (w == "W4") {
+    if (argc < 4) return 2;
+    return W4(argv[2], argv[3]);
+  }
+  if (w == "W5") return kNotImplemented;
   std::fprintf(stderr, "unknown workload %s\n", argv[1]);
   return 2;
 }

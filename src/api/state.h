@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "api/book_info.h"
 #include "format/cell_attr.h"
@@ -26,6 +27,7 @@ struct Qorvex::State {
   std::unique_ptr<CExcelCtrl> m_pExcelCtrl = std::make_unique<CExcelCtrl>();
   std::string m_strCell;  // the cursor text, unless m_posValid
   std::u16string m_text;  // room for the text of a value being written
+  mutable std::vector<char16_t> m_readBuf;  // room for a text being read
   std::string m_strDefFont;
   double m_dblDefFont = 11.0;
   mutable xlErrorNo m_nErrorNo = errNoError;

@@ -68,7 +68,9 @@ bool ParseDouble(std::string_view s, double& out) {
 std::int32_t Qorvex::State::ReadFirstCell(std::int32_t& lng, double& dbl, std::string& text) const {
   const CursorElement e = FirstElement();
   if (e.isVariable || e.pos.left < 0 || e.pos.top < 0) return -1;
-  std::vector<char16_t> buf(kTextUnits);
+  std::vector<char16_t>& buf = m_readBuf;
+  if (buf.size() != kTextUnits) buf.assign(kTextUnits, 0);
+  buf[0] = 0;
   std::int32_t xf = 0;
   lng = 0;
   dbl = 0.0;
@@ -155,9 +157,11 @@ void Qorvex::GetReadBin(std::int32_t& column, std::int32_t& row, std::int32_t& x
                         std::int32_t& type, double& number, std::int32_t& integer, std::int32_t offset,
                         std::int32_t& nextoffset) {
   if (!m_->IsValid()) return;
-  std::vector<char16_t> buf(kTextUnits);
+  std::vector<char16_t>& buf = m_->m_readBuf;
+  if (buf.size() != kTextUnits) buf.assign(kTextUnits, 0);
+  buf[0] = 0;
   nextoffset = XP_GetReadBinW(m_->Book(), m_->Sheet(), column, row, xfno, buf, type, number, integer, offset);
-  text = platform::Utf16ToUtf8(buf.data());
+  text = platform::Utf16ToUtf8(std::u16string_view(buf.data()));
 }
 
 }  // namespace QorvexR

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "support/test_support.h"
@@ -77,6 +78,33 @@ TEST(ValueGetters, ConversionTable) {
   EXPECT_EQ(xl.ErrorNo(), errDontOpen);
 }
 
+TEST(ValueGetters, ABookBeingWrittenReadsBackRangesAndLists) {
+  for (std::int32_t version : {ver95, ver2003}) {
+    ScratchDir dir;
+    Qorvex xl;
+    ASSERT_EQ(xl.CreateBook(dir.File("w.xls"), 2, version), 0);
+    xl.Cell("A1:B2").Long(5);
+    xl.Cell("D1,D3").Str("日本語");
+    xl.SheetNo(1);
+    xl.Cell("C3").Double(0.25);
+    xl.SheetNo(0);
+    for (const char* c : {"A1", "B1", "A2", "B2"}) {
+      xl.Cell(c);
+      EXPECT_EQ(xl.Long(), 5) << c;
+    }
+    for (const char* c : {"D1", "D3"}) {
+      xl.Cell(c);
+      EXPECT_EQ(xl.Str(), "日本語") << c;
+    }
+    xl.Cell("D2");
+    EXPECT_EQ(xl.Str(), "");
+    xl.SheetNo(1);
+    xl.Cell("C3");
+    EXPECT_EQ(xl.Double(), 0.25);
+    xl.CloseBook(false);
+  }
+}
+
 TEST(ValueGetters, BooleansAndErrorsOfAStoredBook) {
   Qorvex xl;
   ASSERT_EQ(xl.ReadBook(qtest::DataPath("lo97_values.xls")), 0);
@@ -110,14 +138,19 @@ TEST(ValueGetters, BooleansAndErrorsOfAStoredBook) {
   EXPECT_GT(errors, 0);
 }
 
-class FixtureValues : public ::testing::TestWithParam<std::string> {};
+// A book and the file stating its values.
+struct Expected {
+  std::string name, book, expect;
+};
+
+class FixtureValues : public ::testing::TestWithParam<Expected> {};
 
 TEST_P(FixtureValues, ReadThroughTheGettersAsTheExpectationSays) {
-  const std::string name = GetParam();
+  const std::string name = GetParam().name;
   std::string out;
-  ASSERT_EQ(qtest::RunPython("expect_cells.py", {qtest::DataPath(name + ".expect.json")}, out), 0) << out;
+  ASSERT_EQ(qtest::RunPython("expect_cells.py", {"--names", GetParam().expect}, out), 0) << out;
   Qorvex xl;
-  if (xl.ReadBook(qtest::DataPath(name + ".xls")) != 0) {
+  if (xl.ReadBook(GetParam().book) != 0) {
     // Books with a protected sheet are refused as a whole.
     EXPECT_EQ(xl.ErrorNo(), errProtect) << name;
     return;
@@ -125,13 +158,22 @@ TEST_P(FixtureValues, ReadThroughTheGettersAsTheExpectationSays) {
   std::istringstream lines(out);
   std::string l;
   int checked = 0;
+  // Expectation files number the worksheets alone; the book's sheet list
+  // holds chart sheets too, so sheets are found by name.
+  std::map<int, int> sheetOf;
   while (std::getline(lines, l)) {
     std::vector<std::string> f;
     std::stringstream ss(l);
     std::string item;
     while (std::getline(ss, item, '\t')) f.push_back(item);
+    if (f[0] == "N") {
+      sheetOf[std::stoi(f[1])] = f.size() > 2 ? xl.SheetNo2(Unhex(f[2])) : -1;
+      continue;
+    }
     if (f[0] != "C") continue;
-    const int sheet = std::stoi(f[1]), col = std::stoi(f[2]), row = std::stoi(f[3]);
+    const int sheet = sheetOf.count(std::stoi(f[1])) ? sheetOf[std::stoi(f[1])] : std::stoi(f[1]);
+    const int col = std::stoi(f[2]), row = std::stoi(f[3]);
+    ASSERT_GE(sheet, 0) << name << " sheet " << f[1];
     xl.SheetNo(sheet);
     xl.Pos(col, row);
     const std::string& code = f[4];
@@ -159,20 +201,30 @@ TEST_P(FixtureValues, ReadThroughTheGettersAsTheExpectationSays) {
   EXPECT_GT(checked, 0) << name;
 }
 
-std::vector<std::string> Fixtures() {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(QORVEX_TEST_DATA)) {
+// The fixtures written by other programs, and the real-world books of the
+// corpus that have an expectation file.
+std::vector<Expected> Books() {
+  std::vector<Expected> out;
+  const std::string data = QORVEX_TEST_DATA;
+  for (const auto& e : std::filesystem::directory_iterator(data)) {
     const std::string f = e.path().filename().string();
     const std::string suffix = ".expect.json";
-    if (f.size() > suffix.size() && f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0)
-      names.push_back(f.substr(0, f.size() - suffix.size()));
+    if (f.size() > suffix.size() && f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      const std::string name = f.substr(0, f.size() - suffix.size());
+      out.push_back({name, data + "/" + name + ".xls", data + "/" + f});
+    }
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  for (const auto& e : std::filesystem::directory_iterator(data + "/corpus/expect")) {
+    const std::string f = e.path().filename().string();  // NAME.xls.json
+    const std::string book = f.substr(0, f.size() - 5);
+    out.push_back({"corpus_" + book, data + "/corpus/open/" + book, e.path().string()});
+  }
+  std::sort(out.begin(), out.end(), [](const Expected& a, const Expected& b) { return a.name < b.name; });
+  return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureValues, ::testing::ValuesIn(Fixtures()),
-                         [](const auto& info) { return qtest::TestNameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(Books, FixtureValues, ::testing::ValuesIn(Books()),
+                         [](const auto& info) { return qtest::TestNameOf(info.param.name); });
 
 TEST(ReadBin, WalksTheCellsOfTheCurrentSheet) {
   Qorvex xl;

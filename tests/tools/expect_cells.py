@@ -3,6 +3,7 @@
 Output, one line each, fields separated by tabs:
   S <sheet index> <complete 0/1> <cell_count or -1> <protected 0/1> <chart 0/1>
   C <sheet index> <column> <row> <code> <value>
+  N <sheet index> <sheet name, UTF-8 as hex>        (only with --names, first)
 with code the positional reader's answer: T text (value: UTF-8 as hex),
 I integer (RK or MULRK), N number, B Boolean (1/0), E error (value: the text),
 0 blank.
@@ -46,7 +47,11 @@ def position(addr):
 
 
 def main():
-    data = json.load(open(sys.argv[1], encoding="utf-8"))
+    args = sys.argv[1:]
+    data = json.load(open(args[-1], encoding="utf-8"))
+    if "--names" in args:
+        for sheet in data["sheets"]:
+            print("N\t%d\t%s" % (sheet["index"], sheet.get("name", "").encode("utf-8").hex()))
     for sheet in data["sheets"]:
         idx = sheet["index"]
         print("S\t%d\t%d\t%d\t%d\t%d" % (idx, 1 if sheet.get("cells_complete") else 0,
