@@ -44,11 +44,13 @@ class Body {
   }
   Body& u32(std::uint32_t v) { return u16(std::uint16_t(v)).u16(std::uint16_t(v >> 16)); }
   Body& bytes(std::string_view s) {
-    b_.insert(b_.end(), s.begin(), s.end());
+    const std::size_t at = b_.size();
+    b_.resize(at + s.size());
+    if (!s.empty()) std::memcpy(b_.data() + at, s.data(), s.size());
     return *this;
   }
   Body& fill(std::size_t n, std::uint8_t v) {
-    b_.insert(b_.end(), n, v);
+    b_.resize(b_.size() + n, v);
     return *this;
   }
   int len() const { return static_cast<int>(b_.size()); }

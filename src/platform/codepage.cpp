@@ -381,7 +381,13 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out(text.size() * 3, '\0');
+  std::string out;
+  Utf16ToUtf8(text, out);
+  return out;
+}
+
+void Utf16ToUtf8(std::u16string_view text, std::string& out) {
+  out.resize(text.size() * 3);
   char* o = out.data();
   std::size_t n = text.size(), i = 0;
   while (i < n) {
@@ -394,7 +400,6 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     o = PutUtf8(o, cp);  // a pair of units gives 4 bytes, within 3 per unit
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
 }
 
 std::string Utf16ToAnsi(std::u16string_view text) {

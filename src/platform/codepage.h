@@ -16,6 +16,8 @@ std::u16string Utf8ToUtf16(std::string_view text);
 void Utf8ToUtf16(std::string_view text, std::u16string& out);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
+// The same into out (its room is reused).
+void Utf16ToUtf8(std::u16string_view text, std::string& out);
 
 // UTF-16 to code page 932; characters without a code page 932 form become '?'.
 std::string Utf16ToAnsi(std::u16string_view text);

@@ -280,6 +280,27 @@ int TBookFcb::LoadSheetList() {
   return static_cast<int>(pSheetList.size());
 }
 
+std::span<const std::uint8_t> TBookFcb::StreamImage() {
+  if (imageTried_) return image_;
+  imageTried_ = true;
+  if (!pFile) return {};
+  const std::int32_t size = pFile->Size();
+  if (size <= 0) return {};
+  const std::int32_t at = pFile->Tell();
+  try {
+    image_.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  const bool ok = pFile->Seek(0, 0) == 0 && pFile->Read(image_.data(), size) == size;
+  pFile->Seek(at, 0);
+  if (!ok) {
+    image_.clear();
+    image_.shrink_to_fit();
+  }
+  return image_;
+}
+
 int TBookFcb::SeekSheetTop(int SheetNo) {
   if (SheetNo < 0 || SheetNo >= static_cast<int>(pSheetList.size())) return -1;
   std::int32_t pos = pSheetList[static_cast<std::size_t>(SheetNo)].pos;

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "biff/record_ids.h"
@@ -124,6 +125,10 @@ class TBookFcb : public TCompoFil {
   static double RKtoDOUBLE(std::int32_t rk, int* bCanConvertLong);
 
   const std::uint8_t* RecBody() const { return pRecBody.data(); }
+  // The whole workbook stream of a book opened for reading, read once on
+  // first use; empty when it cannot be had (readers then go record by
+  // record). Readers scan it instead of seeking and reading each record.
+  std::span<const std::uint8_t> StreamImage();
 
   cfb::Stream* pStream = nullptr;
   std::unique_ptr<CFileIO> pFile;
@@ -145,6 +150,8 @@ class TBookFcb : public TCompoFil {
   int AttachStream(cfb::Stream* stream);
   void DetachStream();
   std::unique_ptr<StreamAdapter> adapter_;
+  std::vector<std::uint8_t> image_;
+  bool imageTried_ = false;
 };
 
 }  // namespace QorvexR

@@ -234,7 +234,8 @@ class CellReadState final : public TBookReadState {
 };
 
 CellReadState& StateOf(TBookFcb& book) {
-  auto* st = dynamic_cast<CellReadState*>(book.pCellRead.get());
+  // The book's reading state is always a CellReadState (made only here).
+  auto* st = static_cast<CellReadState*>(book.pCellRead.get());
   if (st == nullptr) {
     book.pCellRead = std::make_unique<CellReadState>(book);
     st = static_cast<CellReadState*>(book.pCellRead.get());

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "biff/record_ids.h"
 
@@ -98,10 +99,13 @@ class RecordReader {
   std::int32_t next() const { return next_; }
   // Bytes of the record with its header.
   std::int32_t size() const { return next_ - pos_; }
-  RecBody body() const { return RecBody(buf_.data(), len_); }
+  RecBody body() const { return RecBody(body_, len_); }
 
  private:
   TBookFcb& book_;
+  std::span<const std::uint8_t> image_;  // the stream, when it could be read whole
+  bool imageTried_ = false;
+  const std::uint8_t* body_ = nullptr;
   std::int32_t size_ = 0;
   std::int32_t pos_ = 0;
   std::int32_t next_ = 0;
