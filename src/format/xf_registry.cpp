@@ -47,6 +47,10 @@ struct XfIndex::Impl {
   std::vector<const ListNode*> entries;           // entry k describes XF 21 + k
   std::unordered_map<std::string, int> byBytes;   // 52 bytes -> entry
   const ListNode* tail = nullptr;
+  // Results of staging a record onto an XF index: base XF (4 bytes) and the
+  // staged record (52 bytes) -> resulting XF. Registered XFs never change,
+  // so a result holds as long as the list does.
+  std::unordered_map<std::string, int> merged;
 };
 
 XfIndex::XfIndex() : impl(std::make_unique<Impl>()) {}
@@ -76,6 +80,7 @@ XfIndex::Impl& Index(CFCB& fcb) {
   if (static_cast<std::int32_t>(ix.entries.size()) != fcb.UserXfList.count() || ix.tail != fcb.UserXfList.tailp()) {
     ix.entries.clear();
     ix.byBytes.clear();
+    ix.merged.clear();
     for (const ListNode* n = fcb.UserXfList.headp(); n; n = n->nextp) {
       const int k = static_cast<int>(ix.entries.size());
       ix.entries.push_back(n);
@@ -205,12 +210,16 @@ CELLATTR_t GetXfPtr(CFCB& fcb, int xfno) {
 }
 
 std::uint8_t* GetXfAddr(CSCB& scb, int x, int y) {
+  ListEx::FoundCell& last = scb.cellList.lastFound;
+  if (last.version == scb.cellList.layoutVersion() && last.x == x && last.y == y) return last.xf;
   std::uint8_t* found = nullptr;
   ForEachCellXf(scb, y, [&](int col, std::uint8_t* xf) {
     if (col != x) return true;
     found = xf;
     return false;
   });
+  // Only a found cell is remembered: a cell appended later must be seen.
+  if (found) last = {scb.cellList.layoutVersion(), x, y, found};
   return found;
 }
 
@@ -372,6 +381,24 @@ int GetXfor(CFCB* fcb, const CELLATTR_t& base, const CELLATTR_t& staged) {
   return Register(*fcb, Merge(*fcb, base, staged));
 }
 
+int GetXforIndex(CFCB* fcb, int baseXf, const CELLATTR_t& staged) {
+  if (fcb == nullptr) return -3;
+  XfIndex::Impl& ix = Index(*fcb);
+  std::string key(4 + sizeof staged, '\0');
+  std::memcpy(key.data(), &baseXf, 4);
+  std::memcpy(key.data() + 4, &staged, sizeof staged);
+  if (auto it = ix.merged.find(key); it != ix.merged.end()) return it->second;
+  const int xf = GetXfor(fcb, GetXfPtr(*fcb, baseXf), staged);
+  if (xf >= 0) {
+    try {
+      Index(*fcb).merged.emplace(std::move(key), xf);
+    } catch (const std::bad_alloc&) {
+      // a shortcut only
+    }
+  }
+  return xf;
+}
+
 int CombineXf(CFCB* fcb, int stored, int added) {
   if (fcb == nullptr) return -3;
   return GetXfor(fcb, GetXfPtr(*fcb, stored), GetXfPtr(*fcb, added));
@@ -385,13 +412,13 @@ int SetXf(std::uint32_t dwID, int sheet, int x, int y, const CELLATTR_t& staged)
   // must keep its value.
   WidenKeys(scb, x, y);
   if (std::uint8_t* xf = GetXfAddr(scb, x, y)) {
-    const int n = GetXfor(fcb, GetXfPtr(*fcb, Rd16(xf)), staged);
+    const int n = GetXforIndex(fcb, Rd16(xf), staged);
     if (n < 0) return n;
     Wr16(xf, static_cast<std::uint32_t>(n));
     return 0;
   }
   const int d = XM_GetXfno(fcb, sheet, kDefaultCellXf, x, y);
-  const int n = GetXfor(fcb, GetXfPtr(*fcb, d), staged);
+  const int n = GetXforIndex(fcb, d, staged);
   if (n < 0) return n;
   std::uint8_t body[6];
   Wr16(body, static_cast<std::uint32_t>(y));
@@ -446,7 +473,7 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
   for (int y = sy; y <= ey; ++y) {
     for (int c = sx; c <= ex; ++c) {
       const int d = XM_GetXfno(fcb, sheet, kDefaultCellXf, c, y);
-      const int n = GetXfor(fcb, GetXfPtr(*fcb, d), staged);
+      const int n = GetXforIndex(fcb, d, staged);
       if (n < 0) return -5;
       xf[static_cast<std::size_t>(c - sx)] = n;
     }
@@ -455,7 +482,7 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
       int failed = 0;
       ForEachCellXf(scb, y, [&](int col, std::uint8_t* field) {
         if (col < sx || col > ex) return true;
-        const int n = GetXfor(fcb, GetXfPtr(*fcb, Rd16(field)), staged);
+        const int n = GetXforIndex(fcb, Rd16(field), staged);
         if (n < 0) {
           failed = n;
           return false;

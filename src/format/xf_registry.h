@@ -56,6 +56,8 @@ int MdfCellAttr(CELLATTR_t* attr, const CFCB* fcb);
 // registering it when new. -40 / -41 when a list refuses the entry or the
 // record, -41 past the 16-bit XF index.
 int GetXfor(CFCB* fcb, const CELLATTR_t& base, const CELLATTR_t& staged);
+// GetXfor onto the attributes of XF index baseXf, remembering the result.
+int GetXforIndex(CFCB* fcb, int baseXf, const CELLATTR_t& staged);
 // The XF carrying the attributes of both stored and added (cell writes that
 // merge a new XF onto a cell's XF).
 int CombineXf(CFCB* fcb, int stored, int added);

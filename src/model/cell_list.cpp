@@ -147,6 +147,7 @@ bool ListEx::EnsureMatrix() {
 // fresh room when it does not fit where it is. The pieces never point into
 // the row. Result 0, or -1 with the row unchanged.
 int ListEx::Splice(int y, std::uint32_t off, std::uint32_t erase, std::initializer_list<Piece> pieces) {
+  ++layout_;
   RowRun* r = mx_->GetRow(y);
   RowRun run = r ? *r : RowRun{};
   std::size_t ins = 0;
@@ -217,6 +218,7 @@ void ListEx::RefreshTail() {
 }
 
 void ListEx::MaybeCompact() {
+  ++layout_;
   if (arena_.garbage() < kCompactFloor || arena_.garbage() < live_) return;
   // Copy every row, exactly sized, into a fresh arena in row order.
   CellArena fresh;
@@ -344,6 +346,7 @@ int ListEx::FindInRow(const RowRun& r, int sx, std::uint32_t* off, std::uint32_t
 }
 
 int ListEx::DelRec(int sx, int sy) {
+  ++layout_;
   const RowRun* r = mx_ ? mx_->GetRow(sy) : nullptr;
   std::uint32_t off, size;
   if (!r || FindInRow(*r, sx, &off, &size) != 0) return -1;
@@ -405,6 +408,7 @@ std::uint8_t* ListEx::LastReadImage() {
 }
 
 int ListEx::DeleteLastRead() {
+  ++layout_;
   const std::uint8_t* p = LastReadImage();
   if (!p) return -1;
   const RowRun* r = mx_->GetRow(curRow_);
@@ -544,6 +548,7 @@ int ListEx::CellDataGetEx(int sx, int sy, std::int32_t* lng, double* dbl, const 
 
 // --- whole list ------------------------------------------------------------------
 void ListEx::Release() {
+  ++layout_;
   mx_.reset();
   arena_.Clear();
   clipList.Release();
@@ -557,6 +562,7 @@ void ListEx::Release() {
 }
 
 int ListEx::Copy(const ListEx& src, int bSortMode, int bAppendMode) {
+  ++layout_;
   (void)bSortMode;
   (void)bAppendMode;
   if (&src == this) return -1;

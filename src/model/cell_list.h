@@ -150,6 +150,18 @@ class ListEx {
   // Records visited by insertions that did not go to the tail: 0 while every
   // record is written in order.
   std::uint64_t searchSteps() const { return searchSteps_; }
+  // Changes whenever records may have moved in memory (appending a record at
+  // the end of the last row moves none). Pointers into the images taken
+  // under one value stay valid while it holds.
+  std::uint64_t layoutVersion() const { return layout_; }
+  // The last cell a lookup found (filled by the XF lookup, which sets
+  // several attributes of one cell in a row), valid for layoutVersion().
+  struct FoundCell {
+    std::uint64_t version = ~std::uint64_t{0};
+    int x = -1, y = -1;
+    std::uint8_t* xf = nullptr;
+  };
+  FoundCell lastFound;
 
   // --- rows, for the sheet writer -------------------------------------------
   // First row at or above y that holds records, or -1.
@@ -189,7 +201,10 @@ class ListEx {
   std::size_t MemoryBytes() const;
   // Gives back the memory of rows up to y once they are written to the
   // stream at close; those rows must not be read or changed afterwards.
-  void ReleaseWrittenRows(int y) { arena_.ReleaseThrough(y); }
+  void ReleaseWrittenRows(int y) {
+    ++layout_;
+    arena_.ReleaseThrough(y);
+  }
 
  private:
   struct Piece {
@@ -209,6 +224,7 @@ class ListEx {
   std::int32_t totalSize_ = 0;
   std::int32_t count_ = 0;
   std::uint64_t searchSteps_ = 0;
+  std::uint64_t layout_ = 0;
   std::size_t live_ = 0;  // bytes of room held by rows
   int tailRow_ = -1;      // last populated row
   std::uint32_t tailKey_ = 0;  // key of the last record
