@@ -131,11 +131,10 @@ int W3(const char* out) {
 
 // UTF-16 units of a UTF-8 text.
 std::size_t Utf16Units(const std::string& s) {
+  // Every byte but a continuation byte starts a character; four-byte ones
+  // take two units.
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
-  }
+  for (unsigned char c : s) n += static_cast<std::size_t>((c & 0xC0) != 0x80) + static_cast<std::size_t>(c >= 0xF0);
   return n;
 }
 

@@ -26,6 +26,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <iconv.h>
 
 namespace QorvexR::platform {
@@ -387,8 +388,16 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 void Utf16ToUtf8(std::u16string_view text, std::string& out) {
-  out.resize(text.size() * 3);
-  char* o = out.data();
+  // Converted into room on the stack (or the heap for long texts), then
+  // assigned: the caller's string keeps its room and nothing is cleared.
+  char stack[3072];
+  std::unique_ptr<char[]> heap;
+  char* buf = stack;
+  if (text.size() * 3 > sizeof stack) {
+    heap = std::make_unique<char[]>(text.size() * 3);
+    buf = heap.get();
+  }
+  char* o = buf;
   std::size_t n = text.size(), i = 0;
   while (i < n) {
     if (text[i] < 0x80) {
@@ -399,7 +408,7 @@ void Utf16ToUtf8(std::u16string_view text, std::string& out) {
     i += Utf16Step(text.data() + i, n - i, cp);
     o = PutUtf8(o, cp);  // a pair of units gives 4 bytes, within 3 per unit
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  out.assign(buf, static_cast<std::size_t>(o - buf));
 }
 
 std::string Utf16ToAnsi(std::u16string_view text) {

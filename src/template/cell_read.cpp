@@ -228,6 +228,11 @@ class CellReadState final : public TBookReadState {
 
   RowCache row;
 
+  // Strings of the book's table as decoded once each (sized to the table at
+  // first use, so that the strings never move).
+  std::vector<std::u16string> sst;
+  std::vector<char> sstDone;
+
   void ClearExpansion() {
     nMulLeft = nMulCol = nMulRow = nMulLast = nMulIdx = 0;
   }
@@ -242,6 +247,28 @@ CellReadState& StateOf(TBookFcb& book) {
   }
   if (st->sheets.size() != book.pSheetList.size()) st->sheets.assign(book.pSheetList.size(), SheetRows{});
   return *st;
+}
+
+// A string of a read book's table, decoded on first use; null when the
+// book's reading state is not made yet or the index is beyond the table.
+const std::u16string* CachedSharedString(const TBookFcb& book, std::uint32_t index) {
+  auto* st = static_cast<CellReadState*>(book.pCellRead.get());
+  if (st == nullptr || !book.pStrBlock) return nullptr;
+  const std::uint32_t count = book.pStrBlock->tmplDecoded();
+  if (index >= count) return nullptr;
+  try {
+    if (st->sst.size() != count) {
+      st->sst.assign(count, std::u16string());
+      st->sstDone.assign(count, 0);
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  if (!st->sstDone[index]) {
+    st->sst[index] = SharedString(book, index, true);
+    st->sstDone[index] = 1;
+  }
+  return &st->sst[index];
 }
 
 // Position after the EOF that ends the substream whose BOF rd holds; -1 when
@@ -478,7 +505,8 @@ struct CellValue {
   double dbl = 0;
   std::int32_t lng = 0;
   bool whole = false;        // kRk: the value converts to a 32-bit integer
-  std::u16string text;       // kText
+  std::u16string text;       // kText (when shared is null)
+  const std::u16string* shared = nullptr;  // kText: a string of the book's table, decoded once
   std::uint8_t code = 0;     // kBool: the value; kError: the error code
   bool formula = false;      // kError: a formula result
 };
@@ -527,7 +555,8 @@ CellValue DecodeCell(const TBookFcb& book, bool biff8, const RecBody& b, Kind k,
     case Kind::kLabelSst: {
       std::uint32_t index = 0;
       if (!b.U32(6, index)) break;
-      v.text = SharedString(book, index, true);
+      v.shared = CachedSharedString(book, index);
+      if (!v.shared) v.text = SharedString(book, index, true);
       v.what = CellValue::kText;
       break;
     }
@@ -582,7 +611,7 @@ void PositionalValue(const CellValue& v, std::int32_t& type, std::int32_t& lng, 
       break;
     case CellValue::kText:
       type = kCellText;
-      PutText(text, v.text);
+      PutText(text, v.shared ? std::u16string_view(*v.shared) : std::u16string_view(v.text));
       break;
     case CellValue::kBool:
       type = kCellBoolErr;
@@ -1026,7 +1055,7 @@ std::int32_t XP_GetReadBinW(std::uint32_t dwID, std::int32_t SheetNo, std::int32
       }
       default:
         type = kBinText;
-        PutText(text, v.text);
+        PutText(text, v.shared ? std::u16string_view(*v.shared) : std::u16string_view(v.text));
         break;
     }
     st.lReadPos = next;
