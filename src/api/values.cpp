@@ -161,7 +161,11 @@ void Qorvex::GetReadBin(std::int32_t& column, std::int32_t& row, std::int32_t& x
   if (buf.size() != kTextUnits) buf.assign(kTextUnits, 0);
   buf[0] = 0;
   nextoffset = XP_GetReadBinW(m_->Book(), m_->Sheet(), column, row, xfno, buf, type, number, integer, offset);
-  platform::Utf16ToUtf8(std::u16string_view(buf.data()), text);
+  if (nextoffset > 0 && type == kBinText) {
+    platform::Utf16ToUtf8(std::u16string_view(buf.data()), text);
+  } else {
+    text.clear();  // numbers and blanks carry no text
+  }
 }
 
 }  // namespace QorvexR
