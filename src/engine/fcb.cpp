@@ -1,6 +1,7 @@
 #include "engine/fcb.h"
 
 #include "engine/handle_table.h"
+#include "format/font.h"
 
 namespace QorvexR {
 namespace {

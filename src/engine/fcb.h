@@ -21,6 +21,8 @@
 
 namespace QorvexR {
 
+struct FontMemo;
+
 // The record of a book opened from a template.
 struct OVERFILE {
   std::string szTemplate;   // the template; also the file replaced when editing in place
@@ -91,6 +93,7 @@ class CFCB {
   std::int32_t fShapeContinue = 0;
   std::int32_t fOverlay = 0;
   std::unique_ptr<XfIndex> xfIndex;  // lookup over UserXfList
+  std::unique_ptr<FontMemo> fontMemo;  // lookups over FontList
 };
 
 // ---- Handles ---------------------------------------------------------------

@@ -168,12 +168,30 @@ int FindFontRec(const List& fontList, const std::vector<std::uint8_t>& body, boo
   return -1;
 }
 
-int XP_FontNo(std::uint32_t dwID, std::string_view fontName, double point, int color, int style, int uline) {
-  CFCB* fcb = FcbFromId(dwID);
-  if (fcb == nullptr) return -3;
-  if (fontName.empty()) fontName = fcb->pszDefFont;
-  if (point == -1.0) point = fcb->dDefPoint;
-  if (fontName.size() > kMaxFontName) return -31;
+namespace {
+
+// The book's memo, emptied when the font list changed behind it.
+FontMemo& MemoOf(CFCB& fcb) {
+  if (!fcb.fontMemo) fcb.fontMemo = std::make_unique<FontMemo>();
+  FontMemo& m = *fcb.fontMemo;
+  if (m.count != fcb.FontList.count() || m.tail != fcb.FontList.tailp()) {
+    m.numbers.clear();
+    m.items.clear();
+    m.count = fcb.FontList.count();
+    m.tail = fcb.FontList.tailp();
+  }
+  return m;
+}
+
+std::string RequestKey(std::string_view name, double point, int color, int style, int uline) {
+  std::string key(name);
+  const int ints[3] = {color, style, uline};
+  key.append(reinterpret_cast<const char*>(&point), sizeof point);
+  key.append(reinterpret_cast<const char*>(ints), sizeof ints);
+  return key;
+}
+
+int FontNoUncached(CFCB* fcb, std::string_view fontName, double point, int color, int style, int uline) {
   const bool biff8 = fcb->IsBiff8();
   const std::vector<std::uint8_t> body = biff8 ? SetFontRec97(fontName, point, color, style, uline)
                                                : SetFontRec95(fontName, point, color, style, uline);
@@ -185,9 +203,55 @@ int XP_FontNo(std::uint32_t dwID, std::string_view fontName, double point, int c
   return FontNumberOf(pos);
 }
 
+}  // namespace
+
+int XP_FontNo(std::uint32_t dwID, std::string_view fontName, double point, int color, int style, int uline) {
+  CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr) return -3;
+  if (fontName.empty()) fontName = fcb->pszDefFont;
+  if (point == -1.0) point = fcb->dDefPoint;
+  if (fontName.size() > kMaxFontName) return -31;
+  std::string key = RequestKey(fontName, point, color, style, uline);
+  if (auto it = MemoOf(*fcb).numbers.find(key); it != MemoOf(*fcb).numbers.end()) return it->second;
+  const int no = FontNoUncached(fcb, fontName, point, color, style, uline);
+  if (no >= 0) {
+    FontMemo& m = MemoOf(*fcb);  // an appended font renews the memo's bounds
+    try {
+      m.numbers.emplace(std::move(key), no);
+    } catch (const std::bad_alloc&) {
+      // a shortcut only
+    }
+  }
+  return no;
+}
+
+int GetCellFontItems(CFCB& fcb, int fontNo, std::string& name, int NameLen, double& point, int& color, int& style,
+                     int& uline) {
+  FontMemo& m = MemoOf(fcb);
+  if (auto it = m.items.find(fontNo); it != m.items.end()) {
+    const FontMemo::Item& i = it->second;
+    if (NameLen < 0 || i.name.size() + 1 > static_cast<std::size_t>(NameLen)) return -1;
+    name = i.name;
+    point = i.point;
+    color = i.color;
+    style = i.style;
+    uline = i.uline;
+    return 0;
+  }
+  const int rc = GetCellFont(fcb.FontList, fontNo, name, NameLen, point, color, style, uline, fcb.IsBiff8());
+  if (rc == 0) {
+    try {
+      m.items.emplace(fontNo, FontMemo::Item{name, point, color, style, uline});
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return rc;
+}
+
 int XP_SetDefFont(std::uint32_t dwID, std::string_view fontName, double point) {
   CFCB* fcb = FcbFromId(dwID);
   if (fcb == nullptr) return -3;
+  fcb->fontMemo.reset();  // fonts 0 and 5 may be rewritten in place
   const std::string name = fontName.empty() ? fcb->pszDefFont : std::string(fontName);
   point = LimitPoint(point == -1.0 ? fcb->dDefPoint : point);
   if (name.size() + 1 > kDefNameStore) return -31;

@@ -26,10 +26,13 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
 namespace QorvexR {
+
+class CFCB;
 
 class List;
 struct ListNode;
@@ -68,7 +71,27 @@ int FindFontRec(const List& fontList, const std::vector<std::uint8_t>& body, boo
 // point (-1.0: the book's default size), colour (palette index, 0 automatic),
 // style (sum of the kFont bits) and underline (0, 1, 2). An equal FONT record
 // of the book is reused, otherwise one is appended. -3 without a book, -31
+
+// What XP_FontNo and the font read-back found, per book: requests (resolved
+// name, size, colour, style, underline) -> font number, and font number ->
+// its items. Valid while the font list keeps its length and last record and
+// no record is rewritten in place (XP_SetDefFont clears it).
+struct FontMemo {
+  struct Item {
+    std::string name;
+    double point;
+    int color, style, uline;
+  };
+  std::unordered_map<std::string, int> numbers;
+  std::unordered_map<int, Item> items;
+  std::int32_t count = -1;
+  const void* tail = nullptr;
+};
+
 // for a name over 32 bytes, -40 when the record cannot be appended.
+// XM_GetCellFont95/97 for the book's font list, remembering each font read.
+int GetCellFontItems(CFCB& fcb, int fontNo, std::string& name, int NameLen, double& point, int& color, int& style,
+                     int& uline);
 int XP_FontNo(std::uint32_t dwID, std::string_view fontName, double point, int color, int style, int uline);
 
 // Changes the book's default font: name (empty: keep) and size (-1.0: keep).

@@ -34,9 +34,7 @@ int XP_GetFontItem(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t CellX,
   if (xf == nullptr || Rd16(xf) == kDefaultCellXf) return 0;
   const int fontNo = XM_GetCellFntNo(fcb, Rd16(xf));
   if (fontNo < 0) return -1;
-  const int rc = fcb->IsBiff8()
-                     ? XM_GetCellFont97(fcb->FontList, fontNo, szFontName, NameLen, point, color, style, uline)
-                     : XM_GetCellFont95(fcb->FontList, fontNo, szFontName, NameLen, point, color, style, uline);
+  const int rc = GetCellFontItems(*fcb, fontNo, szFontName, NameLen, point, color, style, uline);
   if (rc != 0) {
     szFontName.clear();
     point = -1.0;
