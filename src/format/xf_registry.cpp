@@ -47,10 +47,33 @@ struct XfIndex::Impl {
   std::vector<const ListNode*> entries;           // entry k describes XF 21 + k
   std::unordered_map<std::string, int> byBytes;   // 52 bytes -> entry
   const ListNode* tail = nullptr;
-  // Results of staging a record onto an XF index: base XF (4 bytes) and the
-  // staged record (52 bytes) -> resulting XF. Registered XFs never change,
-  // so a result holds as long as the list does.
-  std::unordered_map<std::string, int> merged;
+  // Results of staging a record onto an XF index: base XF and the staged
+  // record -> resulting XF. Registered XFs never change, so a result holds as
+  // long as the list does.
+  struct MergeKey {
+    std::int32_t base;
+    CELLATTR_t staged;
+    bool operator==(const MergeKey& o) const {
+      return base == o.base && std::memcmp(&staged, &o.staged, sizeof staged) == 0;
+    }
+  };
+  struct MergeHash {
+    std::size_t operator()(const MergeKey& k) const noexcept {
+      std::uint64_t h = 0xCBF29CE484222325ULL ^ static_cast<std::uint32_t>(k.base);
+      const auto* p = reinterpret_cast<const std::uint8_t*>(&k.staged);
+      for (std::size_t i = 0; i + 8 <= sizeof k.staged; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001B3ULL;
+        h ^= h >> 31;
+      }
+      std::uint32_t tail;
+      std::memcpy(&tail, p + sizeof k.staged - 4, 4);
+      h = (h ^ tail) * 0x100000001B3ULL;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  std::unordered_map<MergeKey, int, MergeHash> merged;
 };
 
 XfIndex::XfIndex() : impl(std::make_unique<Impl>()) {}
@@ -384,14 +407,12 @@ int GetXfor(CFCB* fcb, const CELLATTR_t& base, const CELLATTR_t& staged) {
 int GetXforIndex(CFCB* fcb, int baseXf, const CELLATTR_t& staged) {
   if (fcb == nullptr) return -3;
   XfIndex::Impl& ix = Index(*fcb);
-  std::string key(4 + sizeof staged, '\0');
-  std::memcpy(key.data(), &baseXf, 4);
-  std::memcpy(key.data() + 4, &staged, sizeof staged);
+  const XfIndex::Impl::MergeKey key{baseXf, staged};
   if (auto it = ix.merged.find(key); it != ix.merged.end()) return it->second;
   const int xf = GetXfor(fcb, GetXfPtr(*fcb, baseXf), staged);
   if (xf >= 0) {
     try {
-      Index(*fcb).merged.emplace(std::move(key), xf);
+      Index(*fcb).merged.emplace(key, xf);
     } catch (const std::bad_alloc&) {
       // a shortcut only
     }
