@@ -2,6 +2,7 @@
 
 #include "engine/handle_table.h"
 #include "format/font.h"
+#include "format/number_format.h"
 
 namespace QorvexR {
 namespace {

@@ -22,6 +22,7 @@
 namespace QorvexR {
 
 struct FontMemo;
+struct FormatMemo;
 
 // The record of a book opened from a template.
 struct OVERFILE {
@@ -94,6 +95,7 @@ class CFCB {
   std::int32_t fOverlay = 0;
   std::unique_ptr<XfIndex> xfIndex;  // lookup over UserXfList
   std::unique_ptr<FontMemo> fontMemo;  // lookups over FontList
+  std::unique_ptr<FormatMemo> formatMemo;  // lookups over FormatList
 };
 
 // ---- Handles ---------------------------------------------------------------

@@ -179,10 +179,42 @@ std::vector<std::uint8_t> FormatRecBody(int index, std::string_view text, bool b
   return b;
 }
 
+namespace {
+
+int FmtNoUncached(CFCB* fcb, std::string_view format);
+
+FormatMemo& FormatMemoOf(CFCB& fcb) {
+  if (!fcb.formatMemo) fcb.formatMemo = std::make_unique<FormatMemo>();
+  FormatMemo& m = *fcb.formatMemo;
+  if (m.count != fcb.FormatList.count() || m.tail != fcb.FormatList.tailp()) {
+    m.indexes.clear();
+    m.count = fcb.FormatList.count();
+    m.tail = fcb.FormatList.tailp();
+  }
+  return m;
+}
+
+}  // namespace
+
 int XP_FmtNo(std::uint32_t dwID, std::string_view format) {
   CFCB* fcb = FcbFromId(dwID);
   if (fcb == nullptr) return -3;
   if (format.empty()) return -31;
+  if (auto it = FormatMemoOf(*fcb).indexes.find(format); it != FormatMemoOf(*fcb).indexes.end()) return it->second;
+  const int index = FmtNoUncached(fcb, format);
+  if (index >= 0) {
+    try {
+      FormatMemoOf(*fcb).indexes.emplace(std::string(format), index);
+    } catch (const std::bad_alloc&) {
+      // a shortcut only
+    }
+  }
+  return index;
+}
+
+namespace {
+
+int FmtNoUncached(CFCB* fcb, std::string_view format) {
   const bool biff8 = fcb->IsBiff8();
   const std::size_t maxSource = biff8 ? 256 : 255;
   if (format.size() > maxSource) return -31;
@@ -202,6 +234,8 @@ int XP_FmtNo(std::uint32_t dwID, std::string_view format) {
   if (fcb->FormatList.apd(kRecFormat, static_cast<int>(body.size()), body.data()) != 0) return -40;
   return index;
 }
+
+}  // namespace
 
 std::int64_t GetGCD(std::int64_t a, std::int64_t b) {
   // Euclid's algorithm answers as repeated subtraction does for positive

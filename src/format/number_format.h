@@ -18,7 +18,9 @@
 
 #include <cstdint>
 #include <span>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +59,18 @@ std::vector<std::uint8_t> FormatRecBody(int index, std::string_view text, bool b
 // cannot be appended (the index is used up all the same), -41 when the
 // user indexes are exhausted.
 int XP_FmtNo(std::uint32_t dwID, std::string_view format);
+
+// What XP_FmtNo found, per book: format string -> index, valid while the
+// format list keeps its length and last record.
+struct FormatMemo {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, int, Hash, std::equal_to<>> indexes;
+  std::int32_t count = -1;
+  const void* tail = nullptr;
+};
 
 // Greatest common divisor of the absolute values; gcd(a, 0) is |a| and
 // gcd(0, 0) is 1, so the result can always divide.
