@@ -131,10 +131,20 @@ int W3(const char* out) {
 
 // UTF-16 units of a UTF-8 text.
 std::size_t Utf16Units(const std::string& s) {
-  // Every byte but a continuation byte starts a character; four-byte ones
-  // take two units.
-  std::size_t n = 0;
-  for (unsigned char c : s) n += static_cast<std::size_t>((c & 0xC0) != 0x80) + static_cast<std::size_t>(c >= 0xF0);
+  // Every byte but a continuation byte (10xxxxxx) starts a character;
+  // four-byte ones (11110xxx) take two units. Eight bytes at a time.
+  std::size_t n = 0, i = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const std::uint64_t cont = (w >> 7) & ~(w >> 6) & 0x0101010101010101ULL;
+    const std::uint64_t four = (w >> 7) & (w >> 6) & (w >> 5) & (w >> 4) & 0x0101010101010101ULL;
+    // Bytes of 0/1 summed by one multiplication (the top byte gets the sum).
+    n += 8 - static_cast<std::size_t>((cont * 0x0101010101010101ULL) >> 56) +
+         static_cast<std::size_t>((four * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < s.size(); ++i) n += static_cast<std::size_t>((p[i] & 0xC0) != 0x80) + static_cast<std::size_t>(p[i] >= 0xF0);
   return n;
 }
 

@@ -16,6 +16,7 @@
 #define QORVEX_TEMPLATE_RECORD_READER_H
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -58,7 +59,11 @@ class RecBody {
   bool F64(std::size_t off, double& v) const {
     if (!Has(off, 8)) return false;
     std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p_[off + static_cast<std::size_t>(i)];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&bits, p_ + off, 8);
+    } else {
+      for (int i = 7; i >= 0; --i) bits = (bits << 8) | p_[off + static_cast<std::size_t>(i)];
+    }
     std::memcpy(&v, &bits, sizeof v);
     return true;
   }
