@@ -400,13 +400,24 @@ void Utf16ToUtf8(std::u16string_view text, std::string& out) {
   char* o = buf;
   std::size_t n = text.size(), i = 0;
   while (i < n) {
-    if (text[i] < 0x80) {
-      *o++ = static_cast<char>(text[i++]);
-      continue;
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+      ++i;
+    } else if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+      ++i;
+    } else if (c < 0xD800 || c > 0xDFFF) {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+      ++i;
+    } else {
+      char32_t cp;
+      i += Utf16Step(text.data() + i, n - i, cp);
+      o = PutUtf8(o, cp);  // a pair of units gives 4 bytes, within 3 per unit
     }
-    char32_t cp;
-    i += Utf16Step(text.data() + i, n - i, cp);
-    o = PutUtf8(o, cp);  // a pair of units gives 4 bytes, within 3 per unit
   }
   out.assign(buf, static_cast<std::size_t>(o - buf));
 }

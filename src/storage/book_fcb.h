@@ -150,7 +150,8 @@ class TBookFcb : public TCompoFil {
   int AttachStream(cfb::Stream* stream);
   void DetachStream();
   std::unique_ptr<StreamAdapter> adapter_;
-  std::vector<std::uint8_t> image_;
+  std::unique_ptr<std::uint8_t[]> image_;  // filled by reading, never cleared first
+  std::size_t imageSize_ = 0;
   bool imageTried_ = false;
 };
 
