@@ -352,7 +352,7 @@ class Qorvex {
   std::int32_t SheetNo2(std::string_view sheetname);
 
   // ---- Cell cursor ---------------------------------------------------------
-  // A cell specification: "B3", "B3:D7", "A1,B3:C4", "B3_[2:1]" (shifted by
+  // A cursor text: "B3", "B3:D7", "A1,B3:C4", "B3_[2:1]" (shifted by
   // 2 columns and 1 row), a defined name, or a template variable ("**name").
   // Each returns the component so that a value or attribute member can
   // follow: xl.Cell("B3").Str("Total").

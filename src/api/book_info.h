@@ -20,7 +20,7 @@ struct tagBOOKINFO {
   std::string pszEmbedFile;     // temporary file holding an embedded template
 };
 
-// One element of a cell specification, as StrToPos parses it.
+// One element of a cursor text, as StrToPos parses it.
 struct CursorElement {
   CellRect pos{0, 0, -1, -1};  // left, top, right, bottom; -1 right/bottom for one cell
   bool isVariable = false;     // the element names a template variable
@@ -29,11 +29,11 @@ struct CursorElement {
   std::string_view next;       // the text after the element's comma
 };
 
-// The control object of a component: builds and parses cell
-// specifications. Texts are UTF-8; any byte of a multi-byte character makes
+// The control object of a component: builds and parses cursor texts.
+// Texts are UTF-8; any byte of a multi-byte character makes
 // an element a name rather than a cell.
 struct CExcelCtrl {
-  std::string szCell;              // last specification built
+  std::string szCell;              // last cursor text built
   std::string defaultFontName = "ＭＳ Ｐゴシック";
   double maxTablePoint = 39.9;     // largest point size the height table covers
 

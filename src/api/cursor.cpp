@@ -1,4 +1,4 @@
-// The cell cursor: building and parsing cell specifications.
+// The cell cursor: building and parsing cursor texts.
 //
 //   B3            one cell (column letters, 1-based row)
 //   B3:D7         a range

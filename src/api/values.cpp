@@ -63,8 +63,8 @@ bool ParseDouble(std::string_view s, double& out) {
 
 }  // namespace
 
-// The first cell of the cursor: its kind (Part 8.2 codes, -1 for none) and
-// value.
+// The first cell of the cursor: its kind (the type codes of XP_GetCellDataW,
+// -1 for none) and value.
 std::int32_t Qorvex::State::ReadFirstCell(std::int32_t& lng, double& dbl, std::string& text) const {
   const CursorElement e = FirstElement();
   if (e.isVariable || e.pos.left < 0 || e.pos.top < 0) return -1;

@@ -1,4 +1,4 @@
-// The cell cursor: specification texts built and parsed by the control
+// The cell cursor: cursor texts built and parsed by the control
 // object, and the cursor members of the public class.
 #include "api/book_info.h"
 
@@ -66,7 +66,7 @@ TEST(Cursor, ParsingElements) {
   EXPECT_EQ(v.pos.left, 1);
   EXPECT_EQ(v.pos.top, 2);
   EXPECT_EQ(v.next, "B1");
-  // A very long specification is parsed whole, without any cut.
+  // A very long cursor text is parsed whole, without any cut.
   std::string longText(5000, '$');
   longText += "C7";
   EXPECT_EQ(CExcelCtrl::StrToPos(0, -1, longText, false).pos.left, 2);
