@@ -312,86 +312,51 @@ void Qorvex::CloseBook(bool mode) {
 
 // ---- Further books ---------------------------------------------------------
 
-std::int32_t Qorvex::CreateBookEx(std::string_view strFileName, std::int32_t sheetmax,
-                                  std::int32_t version, std::uint32_t& pID) {
+// Makes a fresh book record, opens it with open(record) and makes it the
+// current book; pID receives its identifier (0 when none could be made).
+template <class Open>
+std::int32_t Qorvex::State::OpenEx(std::uint32_t& pID, Open&& open) {
   pID = 0;
   try {
-    std::uint32_t id = m_->NewEx();
+    const std::uint32_t id = NewEx();
     if (id == 0) {
-      m_->SetError(errMemory1);
+      SetError(errMemory1);
       return -1;
     }
-    tagBOOKINFO* r = m_->FindEx(id);
+    tagBOOKINFO* r = FindEx(id);
     pID = id;
-    std::int32_t rc = m_->OpenStep(r, OpenKind::kCreate, strFileName, {}, sheetmax, version, {});
-    r->nResult = rc;
-    m_->m_pBookInfo = r;
+    const std::int32_t rc = open(r);
+    m_pBookInfo = r;
     return rc;
   } catch (...) {
-    m_->SetError(errMemory1);
+    SetError(errMemory1);
     return -1;
   }
 }
 
+std::int32_t Qorvex::CreateBookEx(std::string_view strFileName, std::int32_t sheetmax,
+                                  std::int32_t version, std::uint32_t& pID) {
+  return m_->OpenEx(pID, [&](tagBOOKINFO* r) {
+    return r->nResult = m_->OpenStep(r, OpenKind::kCreate, strFileName, {}, sheetmax, version, {});
+  });
+}
+
 std::int32_t Qorvex::ReadBookEx(std::string_view strFileName, std::uint32_t& pID) {
-  pID = 0;
-  try {
-    std::uint32_t id = m_->NewEx();
-    if (id == 0) {
-      m_->SetError(errMemory1);
-      return -1;
-    }
-    tagBOOKINFO* r = m_->FindEx(id);
-    pID = id;
-    std::int32_t rc = m_->OpenStep(r, OpenKind::kRead, strFileName, {}, 0, 0, {});
-    r->nResult = rc;
-    m_->m_pBookInfo = r;
-    return rc;
-  } catch (...) {
-    m_->SetError(errMemory1);
-    return -1;
-  }
+  return m_->OpenEx(pID, [&](tagBOOKINFO* r) {
+    return r->nResult = m_->OpenStep(r, OpenKind::kRead, strFileName, {}, 0, 0, {});
+  });
 }
 
 std::int32_t Qorvex::OpenBookEx(std::string_view strFileName, std::string_view strOverlay,
                                 std::uint32_t& pID) {
-  pID = 0;
-  try {
-    std::uint32_t id = m_->NewEx();
-    if (id == 0) {
-      m_->SetError(errMemory1);
-      return -1;
-    }
-    tagBOOKINFO* r = m_->FindEx(id);
-    pID = id;
-    std::int32_t rc = m_->OpenStep(r, OpenKind::kOpen, strFileName, strOverlay, 0, 0, {});
-    r->nResult = rc;
-    m_->m_pBookInfo = r;
-    return rc;
-  } catch (...) {
-    m_->SetError(errMemory1);
-    return -1;
-  }
+  return m_->OpenEx(pID, [&](tagBOOKINFO* r) {
+    return r->nResult = m_->OpenStep(r, OpenKind::kOpen, strFileName, strOverlay, 0, 0, {});
+  });
 }
 
 std::int32_t Qorvex::OpenBookEmbedEx(std::string_view strFileName,
                                      std::span<const std::uint8_t> bytes, std::uint32_t& pID) {
-  pID = 0;
-  try {
-    std::uint32_t id = m_->NewEx();
-    if (id == 0) {
-      m_->SetError(errMemory1);
-      return -1;
-    }
-    tagBOOKINFO* r = m_->FindEx(id);
-    pID = id;
-    std::int32_t rc = m_->OpenEmbed(strFileName, bytes, r);
-    m_->m_pBookInfo = r;
-    return rc;
-  } catch (...) {
-    m_->SetError(errMemory1);
-    return -1;
-  }
+  return m_->OpenEx(pID, [&](tagBOOKINFO* r) { return m_->OpenEmbed(strFileName, bytes, r); });
 }
 
 std::int32_t Qorvex::OpenBookEmbedEx(std::string_view, std::nullptr_t, std::uint32_t& pID) {

@@ -147,6 +147,9 @@ struct Qorvex::State {
   // Attribute properties (attributes.cpp).
   void ApplyAttr(const CELLATTR_t& staged, bool joint);
 
+  template <class Open>
+  std::int32_t OpenEx(std::uint32_t& pID, Open&& open);
+
   std::int32_t OpenStep(tagBOOKINFO* r, OpenKind kind, std::string_view name,
                         std::string_view tpl, std::int32_t sheetmax, std::int32_t version,
                         std::string_view embedFile);
