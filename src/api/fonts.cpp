@@ -32,9 +32,9 @@ std::size_t Units(std::string_view s) { return platform::Utf8ToUtf16(s).size(); 
 void Qorvex::State::ApplyFont(const FontChange& change) {
   const std::uint32_t book = Book();
   const std::int32_t sheet = Sheet();
+  std::string name;  // its room serves every cell
   SetError(WalkCells(
       [&](std::int32_t x, std::int32_t y) -> std::int32_t {
-        std::string name;
         double point = -1.0;
         int color = -1, style = -1, uline = -1;
         if (XP_GetFontItem(book, sheet, x, y, name, kFontNameBuffer, &point, &color, &style, &uline) != 0)

@@ -183,12 +183,15 @@ FontMemo& MemoOf(CFCB& fcb) {
   return m;
 }
 
-std::string RequestKey(std::string_view name, double point, int color, int style, int uline) {
-  std::string key(name);
-  const int ints[3] = {color, style, uline};
-  key.append(reinterpret_cast<const char*>(&point), sizeof point);
-  key.append(reinterpret_cast<const char*>(ints), sizeof ints);
-  return key;
+FontMemo::Request RequestKey(std::string_view name, double point, int color, int style, int uline) {
+  FontMemo::Request r;
+  r.nameLen = static_cast<std::uint8_t>(std::min(name.size(), r.name.size()));
+  std::memcpy(r.name.data(), name.data(), r.nameLen);
+  r.point = point;
+  r.color = color;
+  r.style = style;
+  r.uline = uline;
+  return r;
 }
 
 int FontNoUncached(CFCB* fcb, std::string_view fontName, double point, int color, int style, int uline) {
@@ -211,13 +214,13 @@ int XP_FontNo(std::uint32_t dwID, std::string_view fontName, double point, int c
   if (fontName.empty()) fontName = fcb->pszDefFont;
   if (point == -1.0) point = fcb->dDefPoint;
   if (fontName.size() > kMaxFontName) return -31;
-  std::string key = RequestKey(fontName, point, color, style, uline);
+  const FontMemo::Request key = RequestKey(fontName, point, color, style, uline);
   if (auto it = MemoOf(*fcb).numbers.find(key); it != MemoOf(*fcb).numbers.end()) return it->second;
   const int no = FontNoUncached(fcb, fontName, point, color, style, uline);
   if (no >= 0) {
     FontMemo& m = MemoOf(*fcb);  // an appended font renews the memo's bounds
     try {
-      m.numbers.emplace(std::move(key), no);
+      m.numbers.emplace(key, no);
     } catch (const std::bad_alloc&) {
       // a shortcut only
     }

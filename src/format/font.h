@@ -24,6 +24,8 @@
 #ifndef QORVEX_FORMAT_FONT_H
 #define QORVEX_FORMAT_FONT_H
 
+#include <array>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -82,7 +84,30 @@ struct FontMemo {
     double point;
     int color, style, uline;
   };
-  std::unordered_map<std::string, int> numbers;
+  // A request: the resolved name (at most kMaxFontName bytes) and the rest.
+  struct Request {
+    std::array<char, 32> name{};
+    std::uint8_t nameLen = 0;
+    double point = 0;
+    int color = 0, style = 0, uline = 0;
+    bool operator==(const Request& o) const {
+      return nameLen == o.nameLen && std::memcmp(name.data(), o.name.data(), nameLen) == 0 && point == o.point &&
+             color == o.color && style == o.style && uline == o.uline;
+    }
+  };
+  struct RequestHash {
+    std::size_t operator()(const Request& r) const noexcept {
+      std::uint64_t h = 0xCBF29CE484222325ULL;
+      for (std::uint8_t i = 0; i < r.nameLen; ++i) h = (h ^ static_cast<unsigned char>(r.name[i])) * 0x100000001B3ULL;
+      std::uint64_t bits;
+      std::memcpy(&bits, &r.point, sizeof bits);
+      h = (h ^ bits) * 0x100000001B3ULL;
+      h = (h ^ static_cast<std::uint32_t>(r.color)) * 0x100000001B3ULL;
+      h = (h ^ static_cast<std::uint32_t>(r.style << 8 | r.uline)) * 0x100000001B3ULL;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  std::unordered_map<Request, int, RequestHash> numbers;
   std::unordered_map<int, Item> items;
   std::int32_t count = -1;
   const void* tail = nullptr;
