@@ -1,6 +1,7 @@
 #include "format/xf_registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -483,14 +484,15 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
   if (int rc = CheckFS(dwID, sheet); rc != 0) return rc;
   CSCB& scb = *fcb->scbCtrl.GetSCB(sheet);
 
-  if (int rc = GetXfor(fcb, DefXfUsr(*fcb), staged); rc < 0) return -5;
+  // XF indexes below 21 stand for the default attributes.
+  if (int rc = GetXforIndex(fcb, 0, staged); rc < 0) return -5;
   if (staged.fMCell == 1 && (sx != ex || sy != ey)) {
     AddMergeRange(scb, {static_cast<std::uint16_t>(sy), static_cast<std::uint16_t>(ey),
                         static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(ex)});
   }
-  const int width = ex - sx + 1;
-  std::vector<int> xf(static_cast<std::size_t>(width));
-  std::vector<char> present(static_cast<std::size_t>(width));
+  const int width = ex - sx + 1;  // at most 256
+  std::array<int, 256> xf;
+  std::array<char, 256> present;
   for (int y = sy; y <= ey; ++y) {
     for (int c = sx; c <= ex; ++c) {
       const int d = XM_GetXfno(fcb, sheet, kDefaultCellXf, c, y);
@@ -498,7 +500,7 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
       if (n < 0) return -5;
       xf[static_cast<std::size_t>(c - sx)] = n;
     }
-    std::fill(present.begin(), present.end(), 0);
+    std::fill(present.begin(), present.begin() + width, 0);
     if (!scb.cellList.RowImages(y).empty()) {
       int failed = 0;
       ForEachCellXf(scb, y, [&](int col, std::uint8_t* field) {
