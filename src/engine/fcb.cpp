@@ -7,10 +7,7 @@
 namespace QorvexR {
 namespace {
 
-HandleTable<CFCB>& Table() {
-  static HandleTable<CFCB>* table = new HandleTable<CFCB>;  // lives for the process
-  return *table;
-}
+HandleTable<CFCB>& Table() { return FcbTable(); }
 
 }  // namespace
 
@@ -31,7 +28,6 @@ int CFCB::GetSheetName(std::int32_t nSheetNo, std::u16string& name) const {
 }
 
 std::uint32_t RegisterFcb(std::unique_ptr<CFCB> fcb) { return Table().Add(std::move(fcb)); }
-CFCB* FcbFromId(std::uint32_t dwID) { return dwID == 0 ? nullptr : Table().Get(dwID); }
 std::unique_ptr<CFCB> ReleaseFcb(std::uint32_t dwID) { return Table().Take(dwID); }
 
 int CheckFS(CFCB* fcb, std::int32_t sheetNo) {

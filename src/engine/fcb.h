@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/handle_table.h"
 #include "format/xf_registry.h"
 #include "model/list.h"
 #include "model/sheet_control.h"
@@ -102,8 +103,13 @@ class CFCB {
 
 // Registers a block and returns its handle (0 when no handle is free).
 std::uint32_t RegisterFcb(std::unique_ptr<CFCB> fcb);
+// The table of open blocks; it lives for the process.
+inline HandleTable<CFCB>& FcbTable() {
+  static HandleTable<CFCB>* table = new HandleTable<CFCB>;
+  return *table;
+}
 // The block of a handle, or nullptr.
-CFCB* FcbFromId(std::uint32_t dwID);
+inline CFCB* FcbFromId(std::uint32_t dwID) { return dwID == 0 ? nullptr : FcbTable().Get(dwID); }
 // Removes a block from the handle table and hands it back for destruction.
 std::unique_ptr<CFCB> ReleaseFcb(std::uint32_t dwID);
 
