@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -128,6 +129,40 @@ class _bstr {
   bool done_ = false;
   std::string text_;
 };
+
+// Position of the first unit c in s, or npos; four units at a time.
+inline std::size_t FindUnit(std::u16string_view s, char16_t c) noexcept {
+  const std::uint64_t ones = 0x0001000100010001ULL, highs = 0x8000800080008000ULL;
+  const std::uint64_t pattern = ones * c;
+  std::size_t i = 0;
+  for (; i + 4 <= s.size(); i += 4) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    const std::uint64_t x = w ^ pattern;  // a unit equal to c becomes 0
+    if ((x - ones) & ~x & highs) break;
+  }
+  for (; i < s.size(); ++i)
+    if (s[i] == c) return i;
+  return std::u16string_view::npos;
+}
+
+// A hash of the units of s, eight bytes at a time.
+inline std::uint64_t HashUnits(std::u16string_view s) noexcept {
+  std::uint64_t h = 0xCBF29CE484222325ULL ^ (s.size() * 0x9E3779B97F4A7C15ULL);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size() * 2;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0x100000001B3ULL;
+    h ^= h >> 29;
+  }
+  std::uint64_t w = 0;
+  std::memcpy(&w, p + i, n - i);
+  h = (h ^ w) * 0x100000001B3ULL;
+  return h ^ (h >> 32);
+}
 
 // Number of units of src[0..n) that can be kept without splitting a
 // surrogate pair.

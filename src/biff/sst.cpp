@@ -213,7 +213,7 @@ int StrBlock::Close() {
 }
 
 int StrBlock::WrtStr(std::u16string_view text) {
-  text = text.substr(0, text.find(u'\0'));
+  text = text.substr(0, FindUnit(text, u'\0'));
   const std::size_t n = Utf16CutPoint(text, std::min(text.size(), kMaxChars));
   text = text.substr(0, n);
   if (auto it = recent_.find(text); it != recent_.end()) {

@@ -26,12 +26,14 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "biff/biff_string.h"
 #include "biff/record_ids.h"
 
 namespace QorvexR {
@@ -161,15 +163,13 @@ class StrBlock {
   // kRecentMax texts: a repeated text is found without encoding it again.
   struct U16Hash {
     using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const noexcept {
-      std::uint64_t h = 0xCBF29CE484222325ULL;  // FNV-1a over the units
-      for (char16_t c : s) h = (h ^ c) * 0x100000001B3ULL;
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    }
+    std::size_t operator()(std::u16string_view s) const noexcept { return static_cast<std::size_t>(HashUnits(s)); }
   };
   struct U16Eq {
     using is_transparent = void;
-    bool operator()(std::u16string_view a, std::u16string_view b) const noexcept { return a == b; }
+    bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
+      return a.size() == b.size() && std::memcmp(a.data(), b.data(), 2 * a.size()) == 0;
+    }
   };
   static constexpr std::size_t kRecentMax = 4096;
   std::unordered_map<std::u16string, std::uint32_t, U16Hash, U16Eq> recent_;

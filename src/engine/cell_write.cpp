@@ -135,7 +135,7 @@ int XP_WriteStrW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::
 
 int XP_WriteStr2W(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
                   std::u16string_view wstr, std::int32_t xfno) {
-  if (wstr.find(u'\n') != std::u16string_view::npos) {
+  if (FindUnit(wstr, u'\n') != std::u16string_view::npos) {
     CELLATTR_t wrap = UnsetCellAttr();
     wrap.alcK = 1;
     SetXf(dwID, SheetNo, x, y, wrap);

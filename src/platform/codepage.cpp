@@ -363,6 +363,12 @@ void Utf8ToUtf16(std::string_view text, std::u16string& out) {
       *o++ = p[i++];
       continue;
     }
+    // Well-formed three-byte sequences outside the surrogates, inline.
+    if (p[i] >= 0xE1 && p[i] <= 0xEC && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      *o++ = static_cast<char16_t>(((p[i] & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      i += 3;
+      continue;
+    }
     char32_t cp;
     i += Utf8Step(p + i, n - i, cp);
     if (cp >= 0x10000) {

@@ -150,3 +150,25 @@ TEST(BiffString, BstrConvertsOnce) {
 
 }  // namespace
 }  // namespace QorvexR
+
+namespace QorvexR {
+namespace {
+
+TEST(BiffString, FindUnitAgreesWithALinearSearch) {
+  // Every length up to 12 and every position of the unit sought, including
+  // units that differ from it only in one byte (0x0A00, 0x010A).
+  for (std::size_t n = 0; n <= 12; ++n) {
+    for (std::size_t at = 0; at <= n; ++at) {
+      std::u16string s(n, u'x');
+      if (n > 0) s[n / 2] = static_cast<char16_t>(0x0A00);
+      if (n > 1) s[n - 1] = static_cast<char16_t>(0x010A);
+      if (at < n) s[at] = u'\n';
+      EXPECT_EQ(FindUnit(s, u'\n'), std::u16string_view(s).find(u'\n')) << n << " " << at;
+    }
+  }
+  EXPECT_EQ(HashUnits(u"abc"), HashUnits(std::u16string(u"abcd").substr(0, 3)));
+  EXPECT_NE(HashUnits(u"abc"), HashUnits(u"abd"));
+}
+
+}  // namespace
+}  // namespace QorvexR
