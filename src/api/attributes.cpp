@@ -9,7 +9,6 @@
 namespace QorvexR {
 namespace {
 
-constexpr std::int32_t kNoVariable = -37;  // see cells.cpp
 
 std::int16_t Style(std::int32_t line) { return static_cast<std::int16_t>((line >> 24) & 0xFF); }
 std::int16_t Colour(std::int32_t v) {

@@ -224,12 +224,6 @@ Size Qorvex::MaxArea(std::int32_t pt) {
 
 // ---- Value setters -----------------------------------------------------------
 
-namespace {
-// Template variables are written by the variable index of the sheet; a book
-// without one has no variable to write.
-constexpr std::int32_t kNoVariable = -37;
-}  // namespace
-
 void Qorvex::Str(std::string_view value) { Str2(value, 15); }
 
 void Qorvex::Str2(std::string_view value, std::int32_t attr) {

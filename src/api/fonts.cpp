@@ -16,7 +16,6 @@
 namespace QorvexR {
 namespace {
 
-constexpr std::int32_t kNoVariable = -37;  // see cells.cpp
 constexpr std::size_t kMaxFontNameUnits = 32;
 constexpr std::size_t kMaxFormatUnits = 255;
 constexpr int kFontNameBuffer = 65;

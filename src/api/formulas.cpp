@@ -9,11 +9,6 @@
 #include "platform/codepage.h"
 
 namespace QorvexR {
-namespace {
-
-constexpr std::int32_t kNoVariable = -37;  // see cells.cpp
-
-}  // namespace
 
 void Qorvex::Func(std::string_view formula) { Func2(formula); }
 

@@ -23,6 +23,11 @@ namespace QorvexR {
 
 enum class OpenKind { kCreate, kRead, kOpen };
 
+// The result of a cursor element naming a template variable: the variables
+// are written through the sheet's variable index, and a book without one has
+// no variable to write (errVarPoint).
+constexpr std::int32_t kNoVariable = -37;
+
 struct Qorvex::State {
   std::unique_ptr<CExcelCtrl> m_pExcelCtrl = std::make_unique<CExcelCtrl>();
   std::string m_strCell;  // the cursor text, unless m_posValid
