@@ -203,75 +203,46 @@ void Qorvex::Dispose() {}
 
 // ---- Sessions on the work book ---------------------------------------------
 
-std::int32_t Qorvex::CreateBook(std::string_view strFileName, std::int32_t sheetmax,
-                                std::int32_t version) {
+// Opens the work book with open(record), refusing while it is open.
+template <class Open>
+std::int32_t Qorvex::State::OpenWork(Open&& open) {
   try {
-    if (m_->m_WorkBook.dwID != 0) {
-      m_->SetError(errDoubleOpen);
+    if (m_WorkBook.dwID != 0) {
+      SetError(errDoubleOpen);
       return -1;
     }
-    State::InitBookInfo(m_->m_WorkBook, true);
-    std::int32_t rc = m_->OpenStep(&m_->m_WorkBook, OpenKind::kCreate, strFileName, {}, sheetmax,
-                                   version, {});
-    m_->m_WorkBook.nResult = rc;
-    m_->m_pBookInfo = &m_->m_WorkBook;
+    InitBookInfo(m_WorkBook, true);
+    const std::int32_t rc = open(&m_WorkBook);
+    m_pBookInfo = &m_WorkBook;
     return rc;
   } catch (...) {
-    m_->SetError(errMemory1);
+    SetError(errMemory1);
     return -1;
   }
+}
+
+std::int32_t Qorvex::CreateBook(std::string_view strFileName, std::int32_t sheetmax,
+                                std::int32_t version) {
+  return m_->OpenWork([&](tagBOOKINFO* r) {
+    return r->nResult = m_->OpenStep(r, OpenKind::kCreate, strFileName, {}, sheetmax, version, {});
+  });
 }
 
 std::int32_t Qorvex::ReadBook(std::string_view strFileName) {
-  try {
-    if (m_->m_WorkBook.dwID != 0) {
-      m_->SetError(errDoubleOpen);
-      return -1;
-    }
-    State::InitBookInfo(m_->m_WorkBook, true);
-    std::int32_t rc = m_->OpenStep(&m_->m_WorkBook, OpenKind::kRead, strFileName, {}, 0, 0, {});
-    m_->m_WorkBook.nResult = rc;
-    m_->m_pBookInfo = &m_->m_WorkBook;
-    return rc;
-  } catch (...) {
-    m_->SetError(errMemory1);
-    return -1;
-  }
+  return m_->OpenWork([&](tagBOOKINFO* r) {
+    return r->nResult = m_->OpenStep(r, OpenKind::kRead, strFileName, {}, 0, 0, {});
+  });
 }
 
 std::int32_t Qorvex::OpenBook(std::string_view strFileName, std::string_view strOverlay) {
-  try {
-    if (m_->m_WorkBook.dwID != 0) {
-      m_->SetError(errDoubleOpen);
-      return -1;
-    }
-    State::InitBookInfo(m_->m_WorkBook, true);
-    std::int32_t rc = m_->OpenStep(&m_->m_WorkBook, OpenKind::kOpen, strFileName, strOverlay, 0,
-                                   0, {});
-    m_->m_WorkBook.nResult = rc;
-    m_->m_pBookInfo = &m_->m_WorkBook;
-    return rc;
-  } catch (...) {
-    m_->SetError(errMemory1);
-    return -1;
-  }
+  return m_->OpenWork([&](tagBOOKINFO* r) {
+    return r->nResult = m_->OpenStep(r, OpenKind::kOpen, strFileName, strOverlay, 0, 0, {});
+  });
 }
 
 std::int32_t Qorvex::OpenBookEmbed(std::string_view strFileName,
                                    std::span<const std::uint8_t> bytes) {
-  try {
-    if (m_->m_WorkBook.dwID != 0) {
-      m_->SetError(errDoubleOpen);
-      return -1;
-    }
-    State::InitBookInfo(m_->m_WorkBook, true);
-    std::int32_t rc = m_->OpenEmbed(strFileName, bytes, &m_->m_WorkBook);
-    m_->m_pBookInfo = &m_->m_WorkBook;
-    return rc;
-  } catch (...) {
-    m_->SetError(errMemory1);
-    return -1;
-  }
+  return m_->OpenWork([&](tagBOOKINFO* r) { return m_->OpenEmbed(strFileName, bytes, r); });
 }
 
 std::int32_t Qorvex::OpenBookEmbed(std::string_view, std::nullptr_t) {

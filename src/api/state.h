@@ -153,6 +153,8 @@ struct Qorvex::State {
   void ApplyAttr(const CELLATTR_t& staged, bool joint);
 
   template <class Open>
+  std::int32_t OpenWork(Open&& open);
+  template <class Open>
   std::int32_t OpenEx(std::uint32_t& pID, Open&& open);
 
   std::int32_t OpenStep(tagBOOKINFO* r, OpenKind kind, std::string_view name,
