@@ -23,14 +23,7 @@ struct Seen {
 Seen Read(const std::string& path) {
   Seen s;
   for (const auto& l : qtest::XlrdDump(path, true)) {
-    std::vector<std::string> f;
-    std::size_t start = 0;
-    while (true) {
-      const std::size_t tab = l.find('\t', start);
-      f.push_back(l.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
+    const std::vector<std::string> f = qtest::SplitTabs(l);
     if (f[0] == "cell") s.cells[f[1] + "/" + f[2] + "/" + f[3]] = f[4] + " " + f[5];
     else if (f[0] == "xf") s.xfOf[f[1] + "/" + f[2] + "/" + f[3]] = std::stoi(f[4]);
     else if (f[0] == "xfrec") s.xf[std::stoi(f[1])] = f[2];

@@ -13,16 +13,6 @@ namespace {
 
 using qtest::ScratchDir;
 
-std::vector<std::string> Split(const std::string& l) {
-  std::vector<std::string> f;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t tab = l.find('\t', start);
-    f.push_back(l.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return f;
-    start = tab + 1;
-  }
-}
 
 struct Layout {
   std::map<int, std::vector<std::string>> fonts;  // index -> fields from the name on
@@ -40,7 +30,7 @@ Layout Read(const std::string& path) {
   while (start < out.size()) {
     std::size_t end = out.find('\n', start);
     if (end == std::string::npos) end = out.size();
-    auto f = Split(out.substr(start, end - start));
+    auto f = qtest::SplitTabs(out.substr(start, end - start));
     start = end + 1;
     if (f[0] == "font") l.fonts[std::stoi(f[1])] = std::vector<std::string>(f.begin() + 2, f.end());
     else if (f[0] == "format") l.formats[std::stoi(f[1])] = f[2];
@@ -51,7 +41,7 @@ Layout Read(const std::string& path) {
   std::map<std::string, int> xfOf;
   std::map<int, std::string> xf;
   for (const auto& line : qtest::XlrdDump(path, true)) {
-    auto f = Split(line);
+    auto f = qtest::SplitTabs(line);
     if (f[0] == "xf" && f[1] == "0") xfOf[f[2] + "/" + f[3]] = std::stoi(f[4]);
     if (f[0] == "xfrec") xf[std::stoi(f[1])] = f[2];
   }

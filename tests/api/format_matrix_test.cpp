@@ -12,13 +12,6 @@
 namespace QorvexR {
 namespace {
 
-std::vector<std::string> Fields(const std::string& l) {
-  std::vector<std::string> f;
-  std::stringstream ss(l);
-  std::string item;
-  while (std::getline(ss, item, '\t')) f.push_back(item);
-  return f;
-}
 
 // What xlrd reads: per cell "row/col" its value, its XF record text, and its
 // font and format; plus column and row settings.
@@ -33,7 +26,7 @@ Book Read(const std::string& path) {
   std::map<int, std::string> xfrec, fonts, formats;
   std::map<std::string, int> xfOf;
   for (const auto& l : qtest::XlrdDump(path, true)) {
-    auto f = Fields(l);
+    auto f = qtest::SplitTabs(l);
     if (f[0] == "cell" && f[1] == "0") b.value[f[2] + "/" + f[3]] = f[4] + " " + (f.size() > 5 ? f[5] : "");
     if (f[0] == "xf" && f[1] == "0") xfOf[f[2] + "/" + f[3]] = std::stoi(f[4]);
     if (f[0] == "xfrec") xfrec[std::stoi(f[1])] = f[2];
@@ -45,7 +38,7 @@ Book Read(const std::string& path) {
   std::stringstream ss(out);
   std::string l;
   while (std::getline(ss, l)) {
-    auto f = Fields(l);
+    auto f = qtest::SplitTabs(l);
     if (f[0] == "font") fonts[std::stoi(f[1])] = l.substr(l.find('\t', 5) + 1);
     if (f[0] == "format") formats[std::stoi(f[1])] = f[2];
     if (f[0] == "colinfo" && f[1] == "0") b.cols[std::stoi(f[2])] = {f.begin() + 3, f.end()};

@@ -114,10 +114,7 @@ TEST(ValueGetters, BooleansAndErrorsOfAStoredBook) {
   std::istringstream lines(out);
   std::string l;
   while (std::getline(lines, l)) {
-    std::vector<std::string> f;
-    std::stringstream ss(l);
-    std::string item;
-    while (std::getline(ss, item, '\t')) f.push_back(item);
+    const std::vector<std::string> f = qtest::SplitTabs(l);
     if (f[0] != "C" || (f[4] != "B" && f[4] != "E")) continue;
     xl.SheetNo(std::stoi(f[1]));
     xl.Pos(std::stoi(f[2]), std::stoi(f[3]));
@@ -162,10 +159,7 @@ TEST_P(FixtureValues, ReadThroughTheGettersAsTheExpectationSays) {
   // holds chart sheets too, so sheets are found by name.
   std::map<int, int> sheetOf;
   while (std::getline(lines, l)) {
-    std::vector<std::string> f;
-    std::stringstream ss(l);
-    std::string item;
-    while (std::getline(ss, item, '\t')) f.push_back(item);
+    const std::vector<std::string> f = qtest::SplitTabs(l);
     if (f[0] == "N") {
       sheetOf[std::stoi(f[1])] = f.size() > 2 ? xl.SheetNo2(Unhex(f[2])) : -1;
       continue;

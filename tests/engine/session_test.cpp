@@ -90,16 +90,7 @@ TEST(ReadOpen, EncryptedBookIsRefused) {
 
 // ---- Synthetic books ---------------------------------------------------------
 
-std::vector<std::uint8_t> Bof8(std::uint16_t type) {
-  std::vector<std::uint8_t> b;
-  Put16(b, 0x0600);
-  Put16(b, type);
-  Put16(b, 0x15EC);
-  Put16(b, 0x07CD);
-  Put32(b, 0x0000C0C1);
-  Put32(b, 0x00000306);
-  return b;
-}
+using qtest::Bof8;
 
 std::vector<std::uint8_t> BoundSheet8(std::uint32_t pos, std::uint16_t option, const std::string& name) {
   std::vector<std::uint8_t> b;

@@ -232,16 +232,7 @@ TEST(ReadBackOwnBooks, SettingsSurviveTheFile) {
 
 // ---- streams whose offsets lead nowhere --------------------------------------
 
-std::vector<std::uint8_t> Bof8(std::uint16_t type) {
-  std::vector<std::uint8_t> b;
-  Put16(b, 0x0600);
-  Put16(b, type);
-  Put16(b, 0x15EC);
-  Put16(b, 0x07CD);
-  Put32(b, 0x0000C0C1);
-  Put32(b, 0x00000306);
-  return b;
-}
+using qtest::Bof8;
 
 std::vector<std::uint8_t> U16(std::uint16_t v) {
   std::vector<std::uint8_t> b;

@@ -112,6 +112,28 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines
   return out;
 }
 
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> f;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t tab = line.find('\t', start);
+    f.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return f;
+    start = tab + 1;
+  }
+}
+
+std::vector<std::uint8_t> Bof8(std::uint16_t type) {
+  std::vector<std::uint8_t> b;
+  Put16(b, 0x0600);  // version
+  Put16(b, type);
+  Put16(b, 0x15EC);  // build
+  Put16(b, 0x07CD);  // year
+  Put32(b, 0x0000C0C1);  // file history
+  Put32(b, 0x00000306);  // lowest version
+  return b;
+}
+
 std::vector<std::uint8_t> Frame(const std::vector<Rec>& records) {
   std::vector<std::uint8_t> out;
   for (const auto& r : records) {

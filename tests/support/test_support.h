@@ -85,6 +85,11 @@ std::vector<std::vector<StreamRec>> SplitSubstreams(const std::vector<StreamRec>
 void WriteCompoundFile(const std::string& path,
                        const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& streams);
 
+// The fields of a tab-separated line.
+std::vector<std::string> SplitTabs(const std::string& line);
+// Body of a BIFF8 BOF record of substream type (0x0005 globals, 0x0010 sheet).
+std::vector<std::uint8_t> Bof8(std::uint16_t type);
+
 // Little-endian helpers for building bodies.
 void Put16(std::vector<std::uint8_t>& b, std::uint16_t v);
 void Put32(std::vector<std::uint8_t>& b, std::uint32_t v);
