@@ -48,17 +48,13 @@ int Check(const Qorvex& xl, const char* what) {
   return 1;
 }
 
-int W1(const char* out) {
+// A new BIFF8 book of one sheet filled by fill and closed with saving.
+template <class Fill>
+int WriteBook(const char* out, Fill&& fill) {
   Phase phase;
   Qorvex xl;
   if (xl.CreateBook(out, 1, ver2003) != 0) return Check(xl, "CreateBook");
-  const std::vector<std::string> pool = StringPool();
-  for (int r = 0; r < 60000; ++r) {
-    xl.Pos(0, r).Long(r + 1);
-    for (int c = 1; c <= 4; ++c) xl.Pos(c, r).Double(r * 1.5 + c / 7.0);
-    for (int c = 5; c <= 8; ++c) xl.Pos(c, r).Str(pool[static_cast<std::size_t>((4 * r + c - 5) % 1000)]);
-    xl.Pos(9, r).Long((37 * r) % 1000 - 500);
-  }
+  fill(xl);
   if (Check(xl, "writing")) return 1;
   phase.Mark("cells");
   xl.CloseBook(true);
@@ -66,11 +62,18 @@ int W1(const char* out) {
   return Check(xl, "CloseBook");
 }
 
+void W1Cells(Qorvex& xl) {
+  const std::vector<std::string> pool = StringPool();
+  for (int r = 0; r < 60000; ++r) {
+    xl.Pos(0, r).Long(r + 1);
+    for (int c = 1; c <= 4; ++c) xl.Pos(c, r).Double(r * 1.5 + c / 7.0);
+    for (int c = 5; c <= 8; ++c) xl.Pos(c, r).Str(pool[static_cast<std::size_t>((4 * r + c - 5) % 1000)]);
+    xl.Pos(9, r).Long((37 * r) % 1000 - 500);
+  }
+}
+
 // W2: 1,000 x 20 cells, 500 formats of number format, borders, fill and font.
-int W2(const char* out) {
-  Phase phase;
-  Qorvex xl;
-  if (xl.CreateBook(out, 1, ver2003) != 0) return Check(xl, "CreateBook");
+void W2Cells(Qorvex& xl) {
   static const char* const kNumberFormats[] = {"0.00", "#,##0", "0.0%", "yyyy-mm-dd", "0.000E+00"};
   static const std::int32_t kFills[] = {0, 13, 42, 41, 22};
   for (int r = 0; r < 1000; ++r) {
@@ -96,17 +99,9 @@ int W2(const char* out) {
       }
     }
   }
-  if (Check(xl, "writing")) return 1;
-  phase.Mark("cells");
-  xl.CloseBook(true);
-  phase.Mark("close");
-  return Check(xl, "CloseBook");
 }
 
-int W3(const char* out) {
-  Phase phase;
-  Qorvex xl;
-  if (xl.CreateBook(out, 1, ver2003) != 0) return Check(xl, "CreateBook");
+void W3Cells(Qorvex& xl) {
   std::string f;
   for (int r = 0; r < 20000; ++r) {
     const int R = r + 1;
@@ -122,11 +117,6 @@ int W3(const char* out) {
     f += ')';
     xl.Pos(5, r).Func(f);
   }
-  if (Check(xl, "writing")) return 1;
-  phase.Mark("cells");
-  xl.CloseBook(true);
-  phase.Mark("close");
-  return Check(xl, "CloseBook");
 }
 
 // UTF-16 units of a UTF-8 text.
@@ -195,9 +185,9 @@ int main(int argc, char** argv) {
     Qorvex xl;
     return 0;
   }
-  if (w == "W1") return W1(argv[2]);
-  if (w == "W2") return W2(argv[2]);
-  if (w == "W3") return W3(argv[2]);
+  if (w == "W1") return WriteBook(argv[2], W1Cells);
+  if (w == "W2") return WriteBook(argv[2], W2Cells);
+  if (w == "W3") return WriteBook(argv[2], W3Cells);
   if (w == "W4") {
     if (argc < 4) return 2;
     return W4(argv[2], argv[3]);
