@@ -119,23 +119,34 @@ void W3Cells(Qorvex& xl) {
   }
 }
 
-// UTF-16 units of a UTF-8 text.
+// UTF-16 units of a UTF-8 text: every byte but a continuation byte
+// (10xxxxxx) starts a character, and four-byte ones (11110xxx) take two
+// units. Eight bytes at a time, the last ones padded with zeros.
 std::size_t Utf16Units(const std::string& s) {
-  // Every byte but a continuation byte (10xxxxxx) starts a character;
-  // four-byte ones (11110xxx) take two units. Eight bytes at a time.
-  std::size_t n = 0, i = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t cont = 0, four = 0;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  // Flags in the top bit of each byte summed by one multiplication (the sum
+  // lands in the top byte).
+  auto sum = [](std::uint64_t flags) { return static_cast<std::size_t>(((flags >> 7) * kOnes) >> 56); };
+  auto count = [&](std::uint64_t w) {
+    cont += sum(w & ~(w << 1) & kHigh);
+    four += sum(w & (w << 1) & (w << 2) & (w << 3) & kHigh);
+  };
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  std::uint64_t w;
+  for (; i + 8 <= n; i += 8) {
     std::memcpy(&w, p + i, 8);
-    const std::uint64_t cont = (w >> 7) & ~(w >> 6) & 0x0101010101010101ULL;
-    const std::uint64_t four = (w >> 7) & (w >> 6) & (w >> 5) & (w >> 4) & 0x0101010101010101ULL;
-    // Bytes of 0/1 summed by one multiplication (the top byte gets the sum).
-    n += 8 - static_cast<std::size_t>((cont * 0x0101010101010101ULL) >> 56) +
-         static_cast<std::size_t>((four * 0x0101010101010101ULL) >> 56);
+    count(w);
   }
-  for (; i < s.size(); ++i) n += static_cast<std::size_t>((p[i] & 0xC0) != 0x80) + static_cast<std::size_t>(p[i] >= 0xF0);
-  return n;
+  if (i < n) {
+    w = 0;
+    std::memcpy(&w, p + i, n - i);
+    count(w);
+  }
+  return n - cont + four;
 }
 
 // W4: every cell of every sheet through the sheet iterator.
@@ -143,6 +154,7 @@ int W4(const char* out, const char* in) {
   Phase phase;
   Qorvex xl;
   if (xl.ReadBook(in) != 0) return Check(xl, "ReadBook");
+  phase.Mark("open");
   long long cells = 0, numbers = 0, strings = 0, chars = 0;
   double sum = 0;
   std::string text;
@@ -167,6 +179,7 @@ int W4(const char* out, const char* in) {
   }
   phase.Mark("read");
   xl.CloseBook(false);
+  phase.Mark("close");
   std::FILE* f = std::fopen(out, "w");
   if (!f) return 1;
   std::fprintf(f, "cells=%lld numbers=%lld sum=%.6f strings=%lld chars=%lld\n", cells, numbers, sum, strings, chars);

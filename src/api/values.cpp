@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/state.h"
+#include "biff/biff_string.h"
 #include "platform/codepage.h"
 #include "template/cell_read.h"
 
@@ -154,18 +155,34 @@ Variant Qorvex::Value() const {
 }
 
 void Qorvex::GetReadBin(std::int32_t& column, std::int32_t& row, std::int32_t& xfno, std::string& text,
-                        std::int32_t& type, double& number, std::int32_t& integer, std::int32_t offset,
+                        std::int32_t& type, double& number, std::int32_t& /*integer*/, std::int32_t offset,
                         std::int32_t& nextoffset) {
   if (!m_->IsValid()) return;
-  std::vector<char16_t>& buf = m_->m_readBuf;
-  if (buf.size() != kTextUnits) buf.assign(kTextUnits, 0);
-  buf[0] = 0;
-  nextoffset = XP_GetReadBinW(m_->Book(), m_->Sheet(), column, row, xfno, buf, type, number, integer, offset);
-  if (nextoffset > 0 && type == kBinText) {
-    platform::Utf16ToUtf8(std::u16string_view(buf.data()), text);
-  } else {
-    text.clear();  // numbers and blanks carry no text
+  BinCell c;
+  nextoffset = XP_ReadBinCell(m_->Book(), m_->Sheet(), offset, c);
+  if (nextoffset <= 0) {
+    text.clear();
+    return;
   }
+  column = c.x;
+  row = c.y;
+  xfno = c.xf;
+  type = c.type;
+  if (c.type == kBinNumber) number = c.dbl;
+  if (c.type != kBinText) {
+    text.clear();  // numbers and blanks carry no text
+    return;
+  }
+  // The text as the engine's buffer of kTextUnits units gives it: up to its
+  // first NUL, cut at a character boundary.
+  if (c.utf8 != nullptr && c.text.size() < kTextUnits) {
+    text.assign(*c.utf8);  // kept up to its first NUL
+    return;
+  }
+  std::u16string_view v = c.text;
+  if (const std::size_t nul = v.find(u'\0'); nul != std::u16string_view::npos) v = v.substr(0, nul);
+  if (v.size() > kTextUnits - 1) v = v.substr(0, Utf16CutPoint(v, kTextUnits - 1));
+  platform::Utf16ToUtf8(v, text);
 }
 
 }  // namespace QorvexR

@@ -12,6 +12,7 @@
 #include "engine/fcb.h"
 #include "platform/codepage.h"
 #include "platform/tempfile.h"
+#include "template/record_reader.h"
 
 namespace QorvexR {
 namespace {
@@ -74,47 +75,21 @@ int CreateWorkFile(const std::string& target, platform::File& file, std::string&
 // Scans every worksheet of an opened book for a PROTECT record whose first
 // word is nonzero. Each scan ends at the sheet's own EOF; substreams nested
 // in it (embedded charts) are skipped.
-// The same walk over the stream held in memory.
-bool HasProtectedSheetIn(std::span<const std::uint8_t> s, const std::vector<XLBOUNDSHEET_t>& sheets) {
-  for (const XLBOUNDSHEET_t& sheet : sheets) {
-    if (sheet.option & kChartSheetBit) continue;
-    if (sheet.pos < 0 || static_cast<std::size_t>(sheet.pos) >= s.size()) continue;
-    std::size_t pos = static_cast<std::size_t>(sheet.pos);
-    int depth = 0;
-    while (pos + 4 <= s.size()) {
-      const std::uint16_t id = static_cast<std::uint16_t>(s[pos] | (s[pos + 1] << 8));
-      const std::size_t len = static_cast<std::size_t>(s[pos + 2] | (s[pos + 3] << 8));
-      if (len > kMaxRecordBody || pos + 4 + len > s.size()) break;
-      const std::uint8_t* b = s.data() + pos + 4;
-      if (id == kRecBof) {
-        ++depth;
-      } else if (id == kRecEof) {
-        if (--depth <= 0) break;
-      } else if (id == kRecProtect && depth == 1 && len >= 2) {
-        if ((b[0] | (b[1] << 8)) != 0) return true;
-      }
-      if (depth == 0) break;  // the sheet does not start with a BOF
-      pos += 4 + len;
-    }
-  }
-  return false;
-}
-
 bool HasProtectedSheet(TBookFcb& book) {
-  if (const auto image = book.StreamImage(); !image.empty()) return HasProtectedSheetIn(image, book.pSheetList);
-  for (int no = 0; no < static_cast<int>(book.pSheetList.size()); ++no) {
-    if (book.pSheetList[std::size_t(no)].option & kChartSheetBit) continue;
-    if (book.SeekSheetTop(no) != no) continue;
+  RecordReader rd(book);
+  for (const XLBOUNDSHEET_t& sheet : book.pSheetList) {
+    if (sheet.option & kChartSheetBit) continue;
     int depth = 0;
-    std::uint16_t id, len;
-    while (book.ReadRec(&id, &len) == 0) {
+    auto marks = [](std::uint16_t id) { return id == kRecBof || id == kRecEof || id == kRecProtect; };
+    for (int r = rd.ReadAt(sheet.pos); r == RecordReader::kRead; r = rd.NextWhere(marks)) {
+      const std::uint16_t id = rd.id();
       if (id == kRecBof) {
         ++depth;
       } else if (id == kRecEof) {
         if (--depth <= 0) break;
-      } else if (id == kRecProtect && depth == 1 && len >= 2) {
-        const std::uint8_t* b = book.RecBody();
-        if ((b[0] | (b[1] << 8)) != 0) return true;
+      } else if (id == kRecProtect && depth == 1) {
+        std::uint16_t on = 0;
+        if (rd.body().U16(0, on) && on != 0) return true;
       }
       if (depth == 0) break;  // the sheet does not start with a BOF
     }

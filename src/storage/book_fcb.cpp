@@ -280,28 +280,6 @@ int TBookFcb::LoadSheetList() {
   return static_cast<int>(pSheetList.size());
 }
 
-std::span<const std::uint8_t> TBookFcb::StreamImage() {
-  if (imageTried_) return {image_.get(), imageSize_};
-  imageTried_ = true;
-  if (!pFile) return {};
-  const std::int32_t size = pFile->Size();
-  if (size <= 0) return {};
-  const std::int32_t at = pFile->Tell();
-  try {
-    image_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-  const bool ok = pFile->Seek(0, 0) == 0 && pFile->Read(image_.get(), size) == size;
-  pFile->Seek(at, 0);
-  if (!ok) {
-    image_.reset();
-    return {};
-  }
-  imageSize_ = static_cast<std::size_t>(size);
-  return {image_.get(), imageSize_};
-}
-
 int TBookFcb::SeekSheetTop(int SheetNo) {
   if (SheetNo < 0 || SheetNo >= static_cast<int>(pSheetList.size())) return -1;
   std::int32_t pos = pSheetList[static_cast<std::size_t>(SheetNo)].pos;

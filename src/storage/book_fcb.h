@@ -125,10 +125,6 @@ class TBookFcb : public TCompoFil {
   static double RKtoDOUBLE(std::int32_t rk, int* bCanConvertLong);
 
   const std::uint8_t* RecBody() const { return pRecBody.data(); }
-  // The whole workbook stream of a book opened for reading, read once on
-  // first use; empty when it cannot be had (readers then go record by
-  // record). Readers scan it instead of seeking and reading each record.
-  std::span<const std::uint8_t> StreamImage();
 
   cfb::Stream* pStream = nullptr;
   std::unique_ptr<CFileIO> pFile;
@@ -150,9 +146,6 @@ class TBookFcb : public TCompoFil {
   int AttachStream(cfb::Stream* stream);
   void DetachStream();
   std::unique_ptr<StreamAdapter> adapter_;
-  std::unique_ptr<std::uint8_t[]> image_;  // filled by reading, never cleared first
-  std::size_t imageSize_ = 0;
-  bool imageTried_ = false;
 };
 
 }  // namespace QorvexR

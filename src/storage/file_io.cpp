@@ -221,6 +221,33 @@ std::int32_t CFileIO::Read(void* buf, std::int32_t n) {
   return n;
 }
 
+bool CFileIO::ReadDirect(std::int32_t pos, void* buf, std::int32_t n) {
+  if (!bOpen_) {
+    dwError_ = kErrNotOpen;
+    return false;
+  }
+  if (pos < 0 || n < 0 || n > nSize_ - pos || (n > 0 && !buf)) {
+    dwError_ = EINVAL;
+    return false;
+  }
+  if (blocks_)
+    for (int i = 0; i < kBlockCount; ++i)
+      if (!BlockWrite(i)) return false;
+  auto* out = static_cast<std::uint8_t*>(buf);
+  std::int64_t done = 0;
+  if (RawSeek(pos) != pos) return false;
+  while (done < n) {
+    const std::int64_t got = RawRead(out + done, static_cast<std::size_t>(n - done));
+    if (got <= 0) {
+      if (got == 0) dwError_ = kErrEnd;
+      return false;
+    }
+    done += got;
+  }
+  dwError_ = 0;
+  return true;
+}
+
 std::int32_t CFileIO::Write(const void* buf, std::int32_t n) {
   if (!bOpen_) {
     dwError_ = kErrNotOpen;

@@ -68,6 +68,11 @@ class CFileIO {
   // text in buf without its terminator.
   std::int32_t Read(void* buf, std::int32_t n);
   std::int32_t Write(const void* buf, std::int32_t n);
+  // Reads the n bytes at pos into buf in as few transfers as the file or
+  // stream allows, past the cache (blocks not yet written back are written
+  // first). The position is kept. False for a range outside the file and on
+  // an error.
+  bool ReadDirect(std::int32_t pos, void* buf, std::int32_t n);
 
   std::uint32_t dwError() const noexcept { return dwError_; }
   std::int32_t Size() const noexcept { return nSize_; }

@@ -14,6 +14,7 @@
 #include "biff/sst.h"
 #include "engine/fcb.h"
 #include "model/cell_records.h"
+#include "platform/codepage.h"
 #include "storage/book_fcb.h"
 #include "template/record_reader.h"
 
@@ -41,24 +42,28 @@ enum class Kind {
 // Records of the BIFF2 to BIFF8 cell families are told apart by the low byte
 // of their id; ids with a high byte above 4 (chart records 0x10xx among them)
 // and DV (0x01BE) are other records.
-Kind KindOf(std::uint16_t id) {
+constexpr std::array<Kind, 256> kKindByLowByte = [] {
+  std::array<Kind, 256> t{};
+  t.fill(Kind::kOther);
+  t[0x01] = Kind::kBlank;
+  t[0x03] = Kind::kNumber;
+  t[0x04] = Kind::kLabel;
+  t[0x05] = Kind::kBoolErr;
+  t[0x06] = Kind::kFormula;
+  t[0x07] = Kind::kString;
+  t[0x0A] = Kind::kEof;
+  t[0x7E] = Kind::kRk;
+  t[0xBD] = Kind::kMulRk;
+  t[0xBE] = Kind::kMulBlank;
+  t[0xD6] = Kind::kRString;
+  t[0xD7] = Kind::kDbCell;
+  t[0xFD] = Kind::kLabelSst;
+  return t;
+}();
+
+inline Kind KindOf(std::uint16_t id) {
   if ((id >> 8) > 4 || id == kRecDv) return Kind::kOther;
-  switch (id & 0xFF) {
-    case 0x01: return Kind::kBlank;
-    case 0x03: return Kind::kNumber;
-    case 0x04: return Kind::kLabel;
-    case 0x05: return Kind::kBoolErr;
-    case 0x06: return Kind::kFormula;
-    case 0x07: return Kind::kString;
-    case 0x0A: return Kind::kEof;
-    case 0x7E: return Kind::kRk;
-    case 0xBD: return Kind::kMulRk;
-    case 0xBE: return Kind::kMulBlank;
-    case 0xD6: return Kind::kRString;
-    case 0xD7: return Kind::kDbCell;
-    case 0xFD: return Kind::kLabelSst;
-    default: return Kind::kOther;
-  }
+  return kKindByLowByte[id & 0xFF];
 }
 
 bool IsCellKind(Kind k) {
@@ -88,7 +93,7 @@ struct CellHead {
   int xf = 0;
 };
 
-bool ReadHead(const RecBody& b, std::int32_t maxRows, CellHead& h) {
+[[gnu::always_inline]] inline bool ReadHead(const RecBody& b, std::int32_t maxRows, CellHead& h) {
   std::uint16_t row, col, xf;
   if (!b.U16(0, row) || !b.U16(2, col) || !b.U16(4, xf)) return false;
   if (row >= maxRows || col >= kColumns) return false;
@@ -207,6 +212,12 @@ struct SheetRows {
   std::vector<Segment> segs;
 };
 
+struct SharedText {
+  std::u16string text;
+  std::string utf8;  // the text up to its first NUL
+  bool done = false;
+};
+
 class CellReadState final : public TBookReadState {
  public:
   explicit CellReadState(TBookFcb& book) : rd(book) {}
@@ -225,13 +236,15 @@ class CellReadState final : public TBookReadState {
   std::int32_t lReadPos = 0;
   std::int32_t nMulRecSize = 0;
   std::int32_t nReadSheet = -1;
+  SheetRows* readSheet = nullptr;  // the prepared sheet nReadSheet, once the iterator has read from it
 
   RowCache row;
 
-  // Strings of the book's table as decoded once each (sized to the table at
-  // first use, so that the strings never move).
-  std::vector<std::u16string> sst;
-  std::vector<char> sstDone;
+  // Strings of the book's table as decoded once each, with their UTF-8 form
+  // (sized to the table at first use, so that the strings never move).
+  std::vector<SharedText> sst;
+  // The text of the LABEL, RSTRING or STRING record decoded last.
+  std::u16string scratch;
 
   void ClearExpansion() {
     nMulLeft = nMulCol = nMulRow = nMulLast = nMulIdx = 0;
@@ -245,30 +258,41 @@ CellReadState& StateOf(TBookFcb& book) {
     book.pCellRead = std::make_unique<CellReadState>(book);
     st = static_cast<CellReadState*>(book.pCellRead.get());
   }
-  if (st->sheets.size() != book.pSheetList.size()) st->sheets.assign(book.pSheetList.size(), SheetRows{});
+  if (st->sheets.size() != book.pSheetList.size()) {
+    st->sheets.assign(book.pSheetList.size(), SheetRows{});
+    st->readSheet = nullptr;
+  }
   return *st;
 }
 
 // A string of a read book's table, decoded on first use; null when the
 // book's reading state is not made yet or the index is beyond the table.
-const std::u16string* CachedSharedString(const TBookFcb& book, std::uint32_t index) {
+[[gnu::noinline]] const SharedText* DecodeSharedString(const TBookFcb& book, std::uint32_t index) {
   auto* st = static_cast<CellReadState*>(book.pCellRead.get());
   if (st == nullptr || !book.pStrBlock) return nullptr;
   const std::uint32_t count = book.pStrBlock->tmplDecoded();
   if (index >= count) return nullptr;
   try {
-    if (st->sst.size() != count) {
-      st->sst.assign(count, std::u16string());
-      st->sstDone.assign(count, 0);
+    if (st->sst.size() != count) st->sst.assign(count, SharedText{});
+    SharedText& e = st->sst[index];
+    if (!e.done) {
+      e.text = SharedString(book, index, true);
+      const std::u16string_view t = e.text;
+      platform::Utf16ToUtf8(t.substr(0, t.find(u'\0')), e.utf8);
+      e.done = true;
     }
+    return &e;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  if (!st->sstDone[index]) {
-    st->sst[index] = SharedString(book, index, true);
-    st->sstDone[index] = 1;
-  }
-  return &st->sst[index];
+}
+
+inline const SharedText* CachedSharedString(const TBookFcb& book, std::uint32_t index) {
+  // The table is sized once, at the first string read.
+  if (const auto* st = static_cast<const CellReadState*>(book.pCellRead.get());
+      st != nullptr && index < st->sst.size() && st->sst[index].done)
+    return &st->sst[index];
+  return DecodeSharedString(book, index);
 }
 
 // Position after the EOF that ends the substream whose BOF rd holds; -1 when
@@ -500,22 +524,23 @@ std::u16string StringRecordText(RecordReader& rd, bool biff8, std::int32_t* afte
 
 // The value of one cell of a record, before either reader gives it its type
 // code.
+// Fields are set for the kinds that use them (the readers read no others).
 struct CellValue {
   enum What { kNone, kBlank, kNumber, kRk, kText, kBool, kError, kTextFollows } what = kNone;
-  double dbl = 0;
-  std::int32_t lng = 0;
-  bool whole = false;        // kRk: the value converts to a 32-bit integer
-  std::u16string text;       // kText (when shared is null)
-  const std::u16string* shared = nullptr;  // kText: a string of the book's table, decoded once
-  std::uint8_t code = 0;     // kBool: the value; kError: the error code
+  double dbl;                // kNumber, kRk
+  std::int32_t lng;          // kRk when whole
+  bool whole;                // kRk: the value converts to a 32-bit integer
+  std::u16string_view text;  // kText: in the book's string cache or the reading state's scratch text
+  const SharedText* shared = nullptr;  // kText: a string of the book's table, decoded once
+  std::uint8_t code;         // kBool: the value; kError: the error code
   bool formula = false;      // kError: a formula result
 };
 
 // Decodes the cell of column x in the cell record held by rd (for a MULRK
 // or MULBLANK the entry of x). kNone when the record does not hold x or is
 // too short for its layout.
-CellValue DecodeCell(const TBookFcb& book, bool biff8, const RecBody& b, Kind k, const CellHead& h,
-                     std::int32_t x) {
+[[gnu::always_inline]] inline CellValue DecodeCell(const TBookFcb& book, bool biff8, const RecBody& b, Kind k, const CellHead& h,
+                     std::int32_t x, std::u16string& scratch) {
   CellValue v;
   auto rk = [&](std::uint32_t raw) {
     int whole = 0;
@@ -549,14 +574,20 @@ CellValue DecodeCell(const TBookFcb& book, bool biff8, const RecBody& b, Kind k,
     case Kind::kLabel:
     case Kind::kRString:
       if (!b.Has(6, 2)) break;
-      v.text = LabelText(b, biff8);
+      scratch = LabelText(b, biff8);
+      v.text = scratch;
       v.what = CellValue::kText;
       break;
     case Kind::kLabelSst: {
       std::uint32_t index = 0;
       if (!b.U32(6, index)) break;
       v.shared = CachedSharedString(book, index);
-      if (!v.shared) v.text = SharedString(book, index, true);
+      if (v.shared) {
+        v.text = v.shared->text;
+      } else {
+        scratch = SharedString(book, index, true);
+        v.text = scratch;
+      }
       v.what = CellValue::kText;
       break;
     }
@@ -611,7 +642,7 @@ void PositionalValue(const CellValue& v, std::int32_t& type, std::int32_t& lng, 
       break;
     case CellValue::kText:
       type = kCellText;
-      PutText(text, v.shared ? std::u16string_view(*v.shared) : std::u16string_view(v.text));
+      PutText(text, v.text);
       break;
     case CellValue::kBool:
       type = kCellBoolErr;
@@ -631,9 +662,10 @@ void PositionalValue(const CellValue& v, std::int32_t& type, std::int32_t& lng, 
   }
 }
 
-int ReadCell(TBookFcb& book, bool biff8, RecordReader& rd, std::int32_t x, std::int32_t y, std::int32_t& type,
+int ReadCell(TBookFcb& book, bool biff8, CellReadState& st, std::int32_t x, std::int32_t y, std::int32_t& type,
              std::int32_t& lng, double& dbl, std::span<char16_t> text, std::int32_t start,
              std::int32_t end) {
+  RecordReader& rd = st.rd;
   bool pending = false;  // a string formula at (x, y) waits for its STRING record
   bool inRow = false;
   auto pendingEmpty = [&]() {
@@ -666,7 +698,7 @@ int ReadCell(TBookFcb& book, bool biff8, RecordReader& rd, std::int32_t x, std::
       continue;
     }
     inRow = true;
-    const CellValue v = DecodeCell(book, biff8, rd.body(), k, h, x);
+    const CellValue v = DecodeCell(book, biff8, rd.body(), k, h, x, st.scratch);
     if (v.what == CellValue::kTextFollows) {
       pending = true;
     } else if (v.what != CellValue::kNone) {
@@ -734,7 +766,7 @@ int GetCellData(TBookFcb& book, std::int32_t x, std::int32_t y, std::int32_t& ty
                 double& dbl, std::span<char16_t> text, std::int32_t start, std::int32_t end) {
   if (!book.pFile) return -2;
   CellReadState& st = StateOf(book);
-  return ReadCell(book, book.fBiff8 != 0, st.rd, x, y, type, lng, dbl, text, start, end);
+  return ReadCell(book, book.fBiff8 != 0, st, x, y, type, lng, dbl, text, start, end);
 }
 
 std::int32_t GetRowOffSet(TBookFcb& book, std::int32_t sheetNo, std::int32_t row) {
@@ -801,7 +833,7 @@ std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, 
     const std::int16_t at = rc.column[static_cast<std::size_t>(x)];
     if (at >= 0) {
       const RowCell& c = rc.cells[static_cast<std::size_t>(at)];
-      if (ReadCell(book, sh->biff8, st.rd, x, y, type, lng, dbl, text, c.pos, c.end) == 0) return 0;
+      if (ReadCell(book, sh->biff8, st, x, y, type, lng, dbl, text, c.pos, c.end) == 0) return 0;
     }
     if (!rc.fromIndex) {
       if (at < 0) return kErrDataCat;
@@ -810,7 +842,7 @@ std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, 
       auto it = std::lower_bound(sh->segs.begin(), sh->segs.end(), y,
                                  [](const Segment& sg, std::int32_t r) { return sg.row < r; });
       for (; it != sh->segs.end() && it->row == y; ++it)
-        if (ReadCell(book, sh->biff8, st.rd, x, y, type, lng, dbl, text, it->start, it->end) == 0) return 0;
+        if (ReadCell(book, sh->biff8, st, x, y, type, lng, dbl, text, it->start, it->end) == 0) return 0;
       return kErrDataCat;
     }
     // Anything the index does not answer is looked for in the sheet itself.
@@ -894,19 +926,18 @@ std::int32_t XP_GetCellDataW(std::uint32_t dwID, std::int32_t SheetNo, std::int3
 
 namespace {
 
-// Returns the next entry of the MULRK or MULBLANK being expanded.
-std::int32_t NextEntry(CellReadState& st, std::int32_t& x, std::int32_t& y, std::int32_t& xfno,
-                       std::int32_t& type, double& dbl) {
+// Gives the next entry of the MULRK or MULBLANK being expanded.
+std::int32_t NextEntry(CellReadState& st, BinCell& c) {
   const std::size_t esize = st.fMulRk ? 6 : 2;
   const std::uint8_t* e = st.mulEntries.data() + esize * static_cast<std::size_t>(st.nMulIdx);
-  x = st.nMulCol;
-  y = st.nMulRow;
-  xfno = Rd16(e);
+  c.x = st.nMulCol;
+  c.y = st.nMulRow;
+  c.xf = Rd16(e);
   if (st.fMulRk) {
-    dbl = TBookFcb::RKtoDOUBLE(static_cast<std::int32_t>(Rd32(e + 2)), nullptr);
-    type = kBinNumber;
+    c.dbl = TBookFcb::RKtoDOUBLE(static_cast<std::int32_t>(Rd32(e + 2)), nullptr);
+    c.type = kBinNumber;
   } else {
-    type = kBinBlank;
+    c.type = kBinBlank;
   }
   ++st.nMulCol;
   ++st.nMulIdx;
@@ -917,79 +948,61 @@ std::int32_t NextEntry(CellReadState& st, std::int32_t& x, std::int32_t& y, std:
   return st.lReadPos;
 }
 
-}  // namespace
+void SetText(BinCell& c, std::u16string_view text, const std::string* utf8 = nullptr) {
+  c.type = kBinText;
+  c.text = text;
+  c.utf8 = utf8;
+}
 
-std::int32_t XP_GetReadBinW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t& x, std::int32_t& y,
-                            std::int32_t& xfno, std::span<char16_t> text, std::int32_t& type,
-                            double& dbl, std::int32_t& /*lng*/, std::int32_t offset) {
-  CFCB* fcb = FcbFromId(dwID);
-  if (fcb == nullptr || !fcb->pBookFcb) return kErrNotOpen;
-  TBookFcb& book = *fcb->pBookFcb;
-  if (SheetNo < 0 || static_cast<std::size_t>(SheetNo) >= book.pSheetList.size()) return 1;
-  if (!fcb->fReadMode || !book.pFile) return -1;
-  CellReadState& st = StateOf(book);
-  if (st.nReadSheet != SheetNo) {
-    st.nMulLeft = 0;
-    st.nReadSheet = SheetNo;
-  }
-  if (offset < 0) {
-    st.ClearExpansion();
-    return st.lReadPos;
-  }
-  SheetRows* sh = PrepareSheet(book, st, SheetNo);
-  if (sh == nullptr || sh->bof < 0) return -1;
-  std::int64_t pos64 = offset;
-  if (pos64 < sh->bof) pos64 += sh->bof;
-  if (pos64 >= sh->end) return -1;  // outside the sheet
-  std::int32_t pos = static_cast<std::int32_t>(pos64);
-  st.lReadPos = pos;
-  if (pos > sh->bof && st.nMulLeft > 0) return NextEntry(st, x, y, xfno, type, dbl);
-  st.ClearExpansion();
-
+// The iterator from stream position pos of a prepared sheet.
+std::int32_t ReadBinFrom(TBookFcb& book, CellReadState& st, const SheetRows& sh, std::int32_t pos, BinCell& c) {
   RecordReader& rd = st.rd;
-  const bool biff8 = sh->biff8;
+  const bool biff8 = sh.biff8;
   bool pending = false;  // a string formula waits for its STRING record
   auto pendingEmpty = [&](std::int32_t at) {
     // No STRING record follows the formula: its text is empty, and the record
     // met instead is read by the next call.
-    type = kBinText;
-    PutText(text, u"");
+    SetText(c, u"");
     st.lReadPos = at;
     return at;
   };
   for (;;) {
-    if (pos >= sh->end || rd.ReadAt(pos) != RecordReader::kRead) {
+    if (pos >= sh.end || rd.ReadAt(pos) != RecordReader::kRead) {
       if (pending) return pendingEmpty(pos);
       st.lReadPos = pos;
       return -1;
     }
     const std::uint16_t id = rd.id();
-    if (IsBof(id) && pos != sh->bof) {
-      // A substream inside the sheet (an embedded chart): passed over.
-      const std::int32_t after = SkipSubstream(rd);
-      if (after < 0) {
-        st.lReadPos = pos;
-        return pending ? pendingEmpty(pos) : -1;
+    const Kind k = KindOf(id);
+    if (k == Kind::kOther) {
+      if (IsBof(id) && pos != sh.bof) {
+        // A substream inside the sheet (an embedded chart): passed over.
+        const std::int32_t after = SkipSubstream(rd);
+        if (after < 0) {
+          st.lReadPos = pos;
+          return pending ? pendingEmpty(pos) : -1;
+        }
+        pos = after;
+        continue;
       }
-      pos = after;
+      if (id == kRecObj || id == kRecImData || id == kRecMsoDrawing) {
+        if (pending) return pendingEmpty(pos);
+        st.lReadPos = pos;
+        return -1;
+      }
+      pos = rd.next();
       continue;
     }
-    const Kind k = KindOf(id);
     if (k == Kind::kEof) {
       if (pending) return pendingEmpty(pos);
       st.lReadPos = 0;
       st.nMulRecSize = 0;
       return 0;
     }
-    if (id == kRecObj || id == kRecImData || id == kRecMsoDrawing) {
-      if (pending) return pendingEmpty(pos);
-      st.lReadPos = pos;
-      return -1;
-    }
     if (k == Kind::kString && pending) {
       std::int32_t after = rd.next();
-      PutText(text, StringRecordText(rd, biff8, &after));
-      type = kBinText;
+      st.scratch = StringRecordText(rd, biff8, &after);
+      SetText(c, st.scratch);
       st.lReadPos = after;
       return after;
     }
@@ -1016,19 +1029,19 @@ std::int32_t XP_GetReadBinW(std::uint32_t dwID, std::int32_t SheetNo, std::int32
         st.fMulRk = rkRun;
         st.nMulRecSize = rd.size();
         st.lReadPos = rd.pos();
-        return NextEntry(st, x, y, xfno, type, dbl);
+        return NextEntry(st, c);
       }
       pos = next;  // corrupt: skipped
       continue;
     }
-    const CellValue v = DecodeCell(book, biff8, b, k, h, h.col);
+    const CellValue v = DecodeCell(book, biff8, b, k, h, h.col, st.scratch);
     if (v.what == CellValue::kNone) {
       pos = next;
       continue;
     }
-    x = h.col;
-    y = h.row;
-    xfno = h.xf;
+    c.x = h.col;
+    c.y = h.row;
+    c.xf = h.xf;
     if (v.what == CellValue::kTextFollows) {
       pending = true;
       pos = next;
@@ -1036,31 +1049,85 @@ std::int32_t XP_GetReadBinW(std::uint32_t dwID, std::int32_t SheetNo, std::int32
     }
     switch (v.what) {
       case CellValue::kBlank:
-        type = kBinBlank;
+        c.type = kBinBlank;
         break;
       case CellValue::kNumber:
       case CellValue::kRk:
-        type = kBinNumber;
-        dbl = v.dbl;
+        c.type = kBinNumber;
+        c.dbl = v.dbl;
         break;
       case CellValue::kBool:
-        type = kBinText;
-        PutText(text, v.code ? u"TRUE" : u"FALSE");
+        SetText(c, v.code ? u"TRUE" : u"FALSE");
         break;
       case CellValue::kError: {
         const ErrorEntry* e = FindError(v.code);
-        type = kBinText;
-        PutText(text, e ? e->text : kErrors[0].text);
+        SetText(c, e ? e->text : kErrors[0].text);
         break;
       }
       default:
-        type = kBinText;
-        PutText(text, v.shared ? std::u16string_view(*v.shared) : std::u16string_view(v.text));
+        SetText(c, v.text, v.shared ? &v.shared->utf8 : nullptr);
         break;
     }
     st.lReadPos = next;
     return next;
   }
+}
+
+}  // namespace
+
+std::int32_t XP_ReadBinCell(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t offset, BinCell& c) {
+  CFCB* fcb = FcbFromId(dwID);
+  if (fcb == nullptr || !fcb->pBookFcb) return kErrNotOpen;
+  TBookFcb& book = *fcb->pBookFcb;
+  if (!fcb->fReadMode || !book.pFile) {
+    if (SheetNo < 0 || static_cast<std::size_t>(SheetNo) >= book.pSheetList.size()) return 1;
+    return -1;
+  }
+  // Reading on in the sheet read last: its state is at hand.
+  auto* cur = static_cast<CellReadState*>(book.pCellRead.get());
+  SheetRows* sh = nullptr;
+  if (cur != nullptr && cur->readSheet != nullptr && cur->nReadSheet == SheetNo && offset >= 0) sh = cur->readSheet;
+  if (sh == nullptr) {
+    if (SheetNo < 0 || static_cast<std::size_t>(SheetNo) >= book.pSheetList.size()) return 1;
+    CellReadState& st = StateOf(book);
+    if (st.nReadSheet != SheetNo) {
+      st.nMulLeft = 0;
+      st.nReadSheet = SheetNo;
+      st.readSheet = nullptr;
+    }
+    if (offset < 0) {
+      st.ClearExpansion();
+      return st.lReadPos;
+    }
+    sh = PrepareSheet(book, st, SheetNo);
+    if (sh == nullptr || sh->bof < 0) return -1;
+    st.readSheet = sh;
+    cur = &st;
+  }
+  CellReadState& st = *cur;
+  std::int64_t pos64 = offset;
+  if (pos64 < sh->bof) pos64 += sh->bof;
+  if (pos64 >= sh->end) return -1;  // outside the sheet
+  const std::int32_t pos = static_cast<std::int32_t>(pos64);
+  st.lReadPos = pos;
+  if (pos > sh->bof && st.nMulLeft > 0) return NextEntry(st, c);
+  st.ClearExpansion();
+  return ReadBinFrom(book, st, *sh, pos, c);
+}
+
+std::int32_t XP_GetReadBinW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t& x, std::int32_t& y,
+                            std::int32_t& xfno, std::span<char16_t> text, std::int32_t& type,
+                            double& dbl, std::int32_t& /*lng*/, std::int32_t offset) {
+  BinCell c;
+  const std::int32_t next = XP_ReadBinCell(dwID, SheetNo, offset, c);
+  if (next <= 0) return next;
+  x = c.x;
+  y = c.y;
+  xfno = c.xf;
+  type = c.type;
+  if (c.type == kBinNumber) dbl = c.dbl;
+  if (c.type == kBinText) PutText(text, c.text);
+  return next;
 }
 
 }  // namespace QorvexR

@@ -49,6 +49,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace QorvexR {
 
@@ -82,6 +84,19 @@ std::int32_t XP_GetCellDataW(std::uint32_t dwID, std::int32_t SheetNo, std::int3
 std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
                       std::int32_t& type, std::int32_t& lng, double& dbl, std::span<char16_t> text);
 
+// One cell given by the iterator.
+struct BinCell {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t xf = 0;
+  std::int32_t type = kBinBlank;
+  double dbl = 0;                     // kBinNumber
+  std::u16string_view text;           // kBinText; valid until the book is read again or closed
+  const std::string* utf8 = nullptr;  // kBinText: the text up to its first NUL in UTF-8, where the reader keeps it
+};
+// XP_GetReadBinW without copying the text out: the same result, with the
+// cell in c when the result is above 0.
+std::int32_t XP_ReadBinCell(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t offset, BinCell& c);
 // The next cell of sheet SheetNo of a book opened for reading, from stream
 // position offset (0, or any value below the sheet's BOF position, counts
 // from the BOF). Returns the offset to pass next; 0 at the sheet's EOF; -1 at

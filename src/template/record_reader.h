@@ -12,6 +12,11 @@
 // record whose header or body runs past the end of the stream is the end of
 // the data, and every field of a body is read through RecBody, whose getters
 // report a field that does not lie inside the body instead of reading it.
+//
+// The stream is read through a window of the reader's own, past the block
+// cache: reading on from the window's end doubles the next read up to
+// kMaxWindow bytes, a jump elsewhere reads kMinWindow bytes. Records are taken
+// in place from the window; a body stays valid until the next read.
 #ifndef QORVEX_TEMPLATE_RECORD_READER_H
 #define QORVEX_TEMPLATE_RECORD_READER_H
 
@@ -19,6 +24,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -81,6 +87,9 @@ class RecordReader {
  public:
   enum Result { kRead = 0, kEnd = -1 };
 
+  static constexpr std::int32_t kMinWindow = 16 * 1024;  // holds the longest record
+  static constexpr std::int32_t kMaxWindow = 256 * 1024;
+
   explicit RecordReader(TBookFcb& book);
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
@@ -92,10 +101,52 @@ class RecordReader {
   // Reads the record that starts at pos: kRead, or kEnd when pos is outside
   // the stream, the header or body is cut short, or the body is longer than
   // 8224 bytes.
-  int ReadAt(std::int32_t pos);
+  int ReadAt(std::int32_t pos) {
+    // A record inside the window is taken in place (winLen_ is at least a
+    // header whenever the window holds data; positions before the window
+    // wrap to large offsets).
+    const std::uint32_t at = static_cast<std::uint32_t>(pos) - static_cast<std::uint32_t>(winPos_);
+    if (at <= static_cast<std::uint32_t>(winLen_ - kRecordHeader) && winLen_ >= kRecordHeader) {
+      const std::uint8_t* h = win_.get() + at;
+      const std::uint32_t len = static_cast<std::uint32_t>(h[2] | (h[3] << 8));
+      if (len <= kMaxRecordBody && at + kRecordHeader + len <= static_cast<std::uint32_t>(winLen_)) {
+        pos_ = pos;
+        id_ = static_cast<std::uint16_t>(h[0] | (h[1] << 8));
+        len_ = static_cast<std::uint16_t>(len);
+        body_ = h + kRecordHeader;
+        next_ = pos + kRecordHeader + static_cast<std::int32_t>(len);
+        return kRead;
+      }
+    }
+    return Fill(pos);
+  }
   // Reads the record after the one held (or at the position of the last
   // ReadAt that failed, which fails again).
   int Next() { return ReadAt(next_); }
+  // Reads on from the record held to the next one whose id satisfies want:
+  // kRead there, or kEnd where a record cannot be read (as Next would end).
+  template <class Want>
+  int NextWhere(Want want) {
+    std::int32_t pos = next_;
+    for (;;) {
+      // Headers inside the window are walked without taking each record.
+      std::uint32_t at = static_cast<std::uint32_t>(pos) - static_cast<std::uint32_t>(winPos_);
+      const std::uint32_t limit = static_cast<std::uint32_t>(winLen_);
+      if (winLen_ >= kRecordHeader) {
+        const std::uint8_t* w = win_.get();
+        while (at <= limit - kRecordHeader) {
+          const std::uint32_t len = static_cast<std::uint32_t>(w[at + 2] | (w[at + 3] << 8));
+          if (len > kMaxRecordBody || at + kRecordHeader + len > limit) break;
+          if (want(static_cast<std::uint16_t>(w[at] | (w[at + 1] << 8)))) break;
+          at += kRecordHeader + len;
+        }
+        pos = static_cast<std::int32_t>(static_cast<std::uint32_t>(winPos_) + at);
+      }
+      if (ReadAt(pos) != kRead) return kEnd;
+      if (want(id_)) return kRead;
+      pos = next_;
+    }
+  }
 
   std::uint16_t id() const { return id_; }
   std::uint16_t len() const { return len_; }
@@ -107,16 +158,20 @@ class RecordReader {
   RecBody body() const { return RecBody(body_, len_); }
 
  private:
+  // Reads the window from pos, then the record there.
+  int Fill(std::int32_t pos);
+
   TBookFcb& book_;
-  std::span<const std::uint8_t> image_;  // the stream, when it could be read whole
-  bool imageTried_ = false;
+  std::unique_ptr<std::uint8_t[]> win_;
+  std::int32_t winCap_ = 0;
+  std::int32_t winPos_ = 0;
+  std::int32_t winLen_ = 0;
   const std::uint8_t* body_ = nullptr;
   std::int32_t size_ = 0;
   std::int32_t pos_ = 0;
   std::int32_t next_ = 0;
   std::uint16_t id_ = 0;
   std::uint16_t len_ = 0;
-  std::array<std::uint8_t, kMaxRecordBody> buf_{};
 };
 
 }  // namespace QorvexR

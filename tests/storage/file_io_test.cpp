@@ -292,6 +292,31 @@ TEST(CFileIO, RandomTransfersAgreeWithAPlainBuffer) {
   EXPECT_EQ(stream.data, model);
 }
 
+// Direct reads see what the cache holds (blocks not yet written back are
+// written first), keep the position, and refuse ranges outside the data.
+TEST(CFileIO, DirectReadsSeeTheCachedDataAndKeepThePosition) {
+  MemoryStream stream(3 * kBlock + 10);
+  std::vector<std::uint8_t> model = stream.data;
+  CFileIO io(&stream);
+  const std::vector<std::uint8_t> w = Pattern(kBlock + 5, 3);
+  ASSERT_EQ(io.Seek(kBlock - 3, 0), kBlock - 3);
+  ASSERT_EQ(io.Write(w.data(), static_cast<std::int32_t>(w.size())), static_cast<std::int32_t>(w.size()));
+  std::copy(w.begin(), w.end(), model.begin() + kBlock - 3);
+  const std::int32_t at = io.Tell();
+  std::vector<std::uint8_t> buf(model.size());
+  ASSERT_TRUE(io.ReadDirect(0, buf.data(), static_cast<std::int32_t>(buf.size())));
+  EXPECT_EQ(buf, model);
+  ASSERT_TRUE(io.ReadDirect(kBlock + 1, buf.data(), 7));
+  EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 7, model.begin() + kBlock + 1));
+  EXPECT_EQ(io.Tell(), at);
+  EXPECT_TRUE(io.ReadDirect(io.Size(), buf.data(), 0));
+  EXPECT_FALSE(io.ReadDirect(io.Size() - 1, buf.data(), 2));
+  EXPECT_FALSE(io.ReadDirect(-1, buf.data(), 1));
+  EXPECT_FALSE(io.ReadDirect(0, buf.data(), -1));
+  stream.fail_read = true;
+  EXPECT_FALSE(io.ReadDirect(0, buf.data(), 1));
+}
+
 // --- failures of the stream below -------------------------------------------
 
 TEST(CFileIO, FailedLoadFreesTheSlotAndIsReported) {

@@ -475,6 +475,39 @@ TEST_F(CellReadTest, SharedStringsCutShort) {
   EXPECT_EQ(ReadAt(id_, 0, 1, 0).type, kCellText);
 }
 
+// ---- a sheet larger than the reader's window ------------------------------------------
+
+// Records of every length up to the longest a record may be, so that records
+// start and end at every distance from the window's edges while the window is
+// refilled and grows; the iterator and the positional reader agree with what
+// was written, and so do reads that jump back and forth.
+TEST_F(CellReadTest, ALargeSheetReadsAcrossTheWindowEdges) {
+  std::vector<Rec> recs;
+  std::vector<std::string> texts;
+  const int rows = 1500;
+  for (int r = 0; r < rows; ++r) {
+    recs.push_back({kNumberId, qtest::NumberBody(r, 0, r + 0.25)});
+    // 1 to 8000 characters (the longest BIFF8 LABEL body is 8224 bytes).
+    std::string t(static_cast<std::size_t>(1 + (r * 7919) % 8000), static_cast<char>('a' + r % 26));
+    recs.push_back({kLabelId, qtest::LabelBody(r, 1, t)});
+    texts.push_back(std::move(t));
+  }
+  ASSERT_NE(Open(recs), 0u);
+  const std::vector<BinCell> cells = qtest::IterateSheet(id_, 0);
+  ASSERT_EQ(cells.size(), static_cast<std::size_t>(2 * rows));
+  for (int r = 0; r < rows; ++r) {
+    const BinCell& n = cells[static_cast<std::size_t>(2 * r)];
+    const BinCell& t = cells[static_cast<std::size_t>(2 * r + 1)];
+    ASSERT_EQ(n.y, r);
+    ASSERT_EQ(n.dbl, r + 0.25);
+    ASSERT_EQ(t.text, texts[static_cast<std::size_t>(r)]) << r;
+  }
+  for (int r : {rows - 1, 0, rows / 2, 3, rows - 2, 700, 1}) {
+    EXPECT_EQ(ReadAt(id_, 0, 0, r).dbl, r + 0.25) << r;
+    EXPECT_EQ(ReadAt(id_, 0, 1, r, 8001).text, texts[static_cast<std::size_t>(r)]) << r;
+  }
+}
+
 // ---- regressions found by the fuzz target -------------------------------------------
 
 // Every file of tests/data/fuzz/cell_read opens or is refused; every cell
