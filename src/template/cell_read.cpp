@@ -1105,12 +1105,13 @@ std::int32_t XP_ReadBinCell(std::uint32_t dwID, std::int32_t SheetNo, std::int32
     cur = &st;
   }
   CellReadState& st = *cur;
+  const std::int32_t bof = sh->bof;
   std::int64_t pos64 = offset;
-  if (pos64 < sh->bof) pos64 += sh->bof;
+  if (pos64 < bof) pos64 += bof;
   if (pos64 >= sh->end) return -1;  // outside the sheet
   const std::int32_t pos = static_cast<std::int32_t>(pos64);
   st.lReadPos = pos;
-  if (pos > sh->bof && st.nMulLeft > 0) return NextEntry(st, c);
+  if (st.nMulLeft > 0 && pos > bof) return NextEntry(st, c);
   st.ClearExpansion();
   return ReadBinFrom(book, st, *sh, pos, c);
 }
