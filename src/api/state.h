@@ -16,6 +16,7 @@
 
 #include "api/book_info.h"
 #include "format/cell_attr.h"
+#include "format/font_item.h"
 #include "formula/formula_cell.h"
 #include "platform/tempfile.h"
 
@@ -143,12 +144,7 @@ struct Qorvex::State {
   // Formula cells over the cursor (formulas.cpp).
   void WriteFormula(std::string_view formula, const FUNCANSERW_t* answer);
   // Font properties (fonts.cpp): one item of each cell's font replaced.
-  struct FontChange {
-    enum Item { kName, kPoint, kColor, kStyle, kULine } item = kName;
-    std::string name;   // code page 932
-    double number = 0;  // the other items
-  };
-  void ApplyFont(const FontChange& change);
+  void ApplyFont(const FontItemChange& change);
   // Attribute properties (attributes.cpp).
   void ApplyAttr(const CELLATTR_t& staged, bool joint);
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "biff/record_ids.h"
 #include "engine/fcb.h"
@@ -226,6 +227,35 @@ int XP_FontNo(std::uint32_t dwID, std::string_view fontName, double point, int c
     }
   }
   return no;
+}
+
+namespace {
+
+// The memo with its steps emptied when the XF list changed since.
+FontMemo& StepsOf(CFCB& fcb) {
+  FontMemo& m = MemoOf(fcb);
+  if (m.xfCount != fcb.UserXfList.count() || m.xfTail != fcb.UserXfList.tailp()) {
+    m.steps.clear();
+    m.xfCount = fcb.UserXfList.count();
+    m.xfTail = fcb.UserXfList.tailp();
+  }
+  return m;
+}
+
+}  // namespace
+
+int FontStepResult(CFCB& fcb, const FontMemo::Step& step) {
+  const FontMemo& m = StepsOf(fcb);
+  const auto it = m.steps.find(step);
+  return it == m.steps.end() ? -1 : it->second;
+}
+
+void RememberFontStep(CFCB& fcb, const FontMemo::Step& step, int xf) {
+  try {
+    StepsOf(fcb).steps.emplace(step, xf);
+  } catch (const std::bad_alloc&) {
+    // a shortcut only
+  }
 }
 
 int GetCellFontItems(CFCB& fcb, int fontNo, std::string& name, int NameLen, double& point, int& color, int& style,
