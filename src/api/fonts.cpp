@@ -21,7 +21,11 @@ constexpr std::size_t kMaxFormatUnits = 255;
 
 bool PointInRange(double p) { return p >= 1.0 && p <= 409.0; }
 
-std::size_t Units(std::string_view s) { return platform::Utf8ToUtf16(s).size(); }
+// A non-empty text of at most max UTF-16 units. UTF-8 never takes fewer
+// bytes than units, so only a longer text is converted to count them.
+bool FitsUnits(std::string_view s, std::size_t max) {
+  return !s.empty() && (s.size() <= max || platform::Utf8ToUtf16(s).size() <= max);
+}
 
 }  // namespace
 
@@ -36,7 +40,7 @@ void Qorvex::State::ApplyFont(const FontItemChange& change) {
 
 void Qorvex::Format(std::string_view format) {
   if (!m_->IsValid()) return;
-  if (format.empty() || Units(format) > kMaxFormatUnits) {
+  if (!FitsUnits(format, kMaxFormatUnits)) {
     m_->SetError(errParam);
     return;
   }
@@ -48,7 +52,7 @@ void Qorvex::Format(std::string_view format) {
 
 void Qorvex::FontName(std::string_view name) {
   if (!m_->IsValid()) return;
-  if (name.empty() || Units(name) > kMaxFontNameUnits) {
+  if (!FitsUnits(name, kMaxFontNameUnits)) {
     m_->SetError(errParam);
     return;
   }
@@ -82,7 +86,7 @@ void Qorvex::FontULine(std::int32_t uline) {
 
 void Qorvex::DefFontName(std::string_view name) {
   if (!m_->IsValid()) return;
-  if (name.empty() || Units(name) > kMaxFontNameUnits) {
+  if (!FitsUnits(name, kMaxFontNameUnits)) {
     m_->SetError(errParam);
     return;
   }
