@@ -125,10 +125,12 @@ struct RowXf {
   std::uint8_t* xf;
 };
 
+// Calls f(column, XF field, offset of the record in the row's images) for
+// each cell of row y, in column order, from the record at offset from on.
 template <class F>
-void ForEachCellXf(CSCB& scb, int y, F&& f) {
+void ForEachCellXf(CSCB& scb, int y, std::size_t from, F&& f) {
   std::span<std::uint8_t> run = scb.cellList.MutableRowImages(y);
-  std::size_t off = 0;
+  std::size_t off = from;
   while (off + 4 <= run.size()) {
     std::uint8_t* img = run.data() + off;
     const std::size_t n = StoredImageSize(img, run.size() - off);
@@ -137,13 +139,13 @@ void ForEachCellXf(CSCB& scb, int y, F&& f) {
     const std::uint16_t len = Rd16(img + 2);
     std::uint8_t* body = img + 4;
     if (IsSingleCellRecord(id) && len >= 6) {
-      if (!f(static_cast<int>(Rd16(body + 2)), body + 4)) return;
+      if (!f(static_cast<int>(Rd16(body + 2)), body + 4, off)) return;
     } else if (IsMulRecord(id) && len >= 6) {
       const int step = MulEntrySize(id);
       const int first = Rd16(body + 2);
       const int count = (len - 6) / step;
       for (int i = 0; i < count; ++i)
-        if (!f(first + i, body + 4 + step * i)) return;
+        if (!f(first + i, body + 4 + step * i, off)) return;
     }
     off += n;
   }
@@ -235,15 +237,19 @@ CELLATTR_t GetXfPtr(CFCB& fcb, int xfno) {
 
 std::uint8_t* GetXfAddr(CSCB& scb, int x, int y) {
   ListEx::FoundCell& last = scb.cellList.lastFound;
-  if (last.version == scb.cellList.layoutVersion() && last.x == x && last.y == y) return last.xf;
+  const bool sameRow = last.version == scb.cellList.layoutVersion() && last.y == y;
+  if (sameRow && last.x == x) return last.xf;
+  // The records of a row are in column order and do not overlap: a cell
+  // right of the one found last is searched for from that one's record on.
   std::uint8_t* found = nullptr;
-  ForEachCellXf(scb, y, [&](int col, std::uint8_t* xf) {
-    if (col != x) return true;
-    found = xf;
+  std::size_t at = 0;
+  ForEachCellXf(scb, y, sameRow && last.x < x ? last.offset : 0, [&](int col, std::uint8_t* xf, std::size_t off) {
+    if (col < x) return true;
+    if (col == x) found = xf, at = off;
     return false;
   });
   // Only a found cell is remembered: a cell appended later must be seen.
-  if (found) last = {scb.cellList.layoutVersion(), x, y, found};
+  if (found) last = {scb.cellList.layoutVersion(), x, y, found, at};
   return found;
 }
 
@@ -503,7 +509,7 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
     std::fill(present.begin(), present.begin() + width, 0);
     if (!scb.cellList.RowImages(y).empty()) {
       int failed = 0;
-      ForEachCellXf(scb, y, [&](int col, std::uint8_t* field) {
+      ForEachCellXf(scb, y, 0, [&](int col, std::uint8_t* field, std::size_t) {
         if (col < sx || col > ex) return true;
         const int n = GetXforIndex(fcb, Rd16(field), staged);
         if (n < 0) {
