@@ -151,6 +151,15 @@ void ForEachCellXf(CSCB& scb, int y, std::size_t from, F&& f) {
   }
 }
 
+// Where in row y's images a search for column x may start. The records of a
+// row are in column order and do not overlap, so a search may start at the
+// record of the cell found last when that cell lies in the row at or left of
+// x; otherwise at the first record.
+std::size_t SearchStart(const CSCB& scb, int x, int y) {
+  const ListEx::FoundCell& last = scb.cellList.lastFound;
+  return last.version == scb.cellList.layoutVersion() && last.y == y && last.x <= x ? last.offset : 0;
+}
+
 void WidenKeys(CSCB& scb, int x, int y) {
   const std::int32_t k = (y << 8) | x;
   if (k < scb.lMinKey) scb.lMinKey = k;
@@ -237,13 +246,10 @@ CELLATTR_t GetXfPtr(CFCB& fcb, int xfno) {
 
 std::uint8_t* GetXfAddr(CSCB& scb, int x, int y) {
   ListEx::FoundCell& last = scb.cellList.lastFound;
-  const bool sameRow = last.version == scb.cellList.layoutVersion() && last.y == y;
-  if (sameRow && last.x == x) return last.xf;
-  // The records of a row are in column order and do not overlap: a cell
-  // right of the one found last is searched for from that one's record on.
+  if (last.version == scb.cellList.layoutVersion() && last.x == x && last.y == y) return last.xf;
   std::uint8_t* found = nullptr;
   std::size_t at = 0;
-  ForEachCellXf(scb, y, sameRow && last.x < x ? last.offset : 0, [&](int col, std::uint8_t* xf, std::size_t off) {
+  ForEachCellXf(scb, y, SearchStart(scb, x, y), [&](int col, std::uint8_t* xf, std::size_t off) {
     if (col < x) return true;
     if (col == x) found = xf, at = off;
     return false;
@@ -509,8 +515,9 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
     std::fill(present.begin(), present.begin() + width, 0);
     if (!scb.cellList.RowImages(y).empty()) {
       int failed = 0;
-      ForEachCellXf(scb, y, 0, [&](int col, std::uint8_t* field, std::size_t) {
-        if (col < sx || col > ex) return true;
+      ForEachCellXf(scb, y, SearchStart(scb, sx, y), [&](int col, std::uint8_t* field, std::size_t) {
+        if (col < sx) return true;
+        if (col > ex) return false;
         const int n = GetXforIndex(fcb, Rd16(field), staged);
         if (n < 0) {
           failed = n;

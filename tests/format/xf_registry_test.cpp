@@ -228,6 +228,15 @@ TEST_F(Xf, LookupsFindEachCellInAnyOrder) {
   ASSERT_EQ(XP_WriteInt(id, 0, 9, 0, 3), 0);
   EXPECT_EQ(XfOf(9, 0), kDefaultCellXf);
   EXPECT_EQ(XfOf(10, 0), -1);
+  // A range is staged from the cell found last, here inside the MULBLANK.
+  const int before3 = XfOf(3, 0);
+  ASSERT_NE(XfOf(4, 0), -1);
+  const auto c = With({{&CELLATTR_t::alcH, 6}});
+  ASSERT_EQ(XP_SetAttrExt2(id, 0, 5, 0, 9, 0, &c), 0);
+  for (int x = 5; x <= 9; ++x) EXPECT_EQ(AttrOf(x, 0).alcH, 6) << x;
+  EXPECT_EQ(XfOf(3, 0), before3);
+  EXPECT_EQ(AttrOf(4, 0).alcH, 1);
+  EXPECT_EQ(AttrOf(1, 0).alcH, 1);
 }
 
 TEST_F(Xf, BoolErrAndRichTextCellsKeepTheirValues) {
