@@ -235,7 +235,7 @@ namespace {
 FontMemo& StepsOf(CFCB& fcb) {
   FontMemo& m = MemoOf(fcb);
   if (m.xfCount != fcb.UserXfList.count() || m.xfTail != fcb.UserXfList.tailp()) {
-    m.steps.clear();
+    m.steps.Clear();
     m.xfCount = fcb.UserXfList.count();
     m.xfTail = fcb.UserXfList.tailp();
   }
@@ -245,14 +245,13 @@ FontMemo& StepsOf(CFCB& fcb) {
 }  // namespace
 
 int FontStepResult(CFCB& fcb, const FontMemo::Step& step) {
-  const FontMemo& m = StepsOf(fcb);
-  const auto it = m.steps.find(step);
-  return it == m.steps.end() ? -1 : it->second;
+  const int* xf = StepsOf(fcb).steps.Find(step);
+  return xf ? *xf : -1;
 }
 
 void RememberFontStep(CFCB& fcb, const FontMemo::Step& step, int xf) {
   try {
-    StepsOf(fcb).steps.emplace(step, xf);
+    StepsOf(fcb).steps.Add(step, xf);
   } catch (const std::bad_alloc&) {
     // a shortcut only
   }

@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/memo_table.h"
+
 namespace QorvexR {
 
 class CFCB;
@@ -139,7 +141,7 @@ struct FontMemo {
       return static_cast<std::size_t>(h);
     }
   };
-  std::unordered_map<Step, int, StepHash> steps;
+  MemoTable<Step, StepHash> steps;
   std::int32_t xfCount = -1;
   const void* xfTail = nullptr;
 };

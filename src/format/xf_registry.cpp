@@ -9,6 +9,7 @@
 
 #include "biff/record_ids.h"
 #include "engine/fcb.h"
+#include "format/memo_table.h"
 #include "model/cell_records.h"
 
 // XF record bodies as the registry writes them (little-endian):
@@ -74,7 +75,7 @@ struct XfIndex::Impl {
       return static_cast<std::size_t>(h ^ (h >> 29));
     }
   };
-  std::unordered_map<MergeKey, int, MergeHash> merged;
+  MemoTable<MergeKey, MergeHash> merged;
 };
 
 XfIndex::XfIndex() : impl(std::make_unique<Impl>()) {}
@@ -104,7 +105,7 @@ XfIndex::Impl& Index(CFCB& fcb) {
   if (static_cast<std::int32_t>(ix.entries.size()) != fcb.UserXfList.count() || ix.tail != fcb.UserXfList.tailp()) {
     ix.entries.clear();
     ix.byBytes.clear();
-    ix.merged.clear();
+    ix.merged.Clear();
     for (const ListNode* n = fcb.UserXfList.headp(); n; n = n->nextp) {
       const int k = static_cast<int>(ix.entries.size());
       ix.entries.push_back(n);
@@ -421,11 +422,11 @@ int GetXforIndex(CFCB* fcb, int baseXf, const CELLATTR_t& staged) {
   if (fcb == nullptr) return -3;
   XfIndex::Impl& ix = Index(*fcb);
   const XfIndex::Impl::MergeKey key{baseXf, staged};
-  if (auto it = ix.merged.find(key); it != ix.merged.end()) return it->second;
+  if (const int* known = ix.merged.Find(key)) return *known;
   const int xf = GetXfor(fcb, GetXfPtr(*fcb, baseXf), staged);
   if (xf >= 0) {
     try {
-      Index(*fcb).merged.emplace(key, xf);
+      Index(*fcb).merged.Add(key, xf);
     } catch (const std::bad_alloc&) {
       // a shortcut only
     }
