@@ -99,20 +99,23 @@ constexpr int kAttrRecordLen = static_cast<int>(sizeof(CELLATTR_t));
 
 std::string Key(const CELLATTR_t& a) { return std::string(reinterpret_cast<const char*>(&a), sizeof a); }
 
+[[gnu::noinline]] void Rebuild(CFCB& fcb, XfIndex::Impl& ix) {
+  ix.entries.clear();
+  ix.byBytes.clear();
+  ix.merged.Clear();
+  for (const ListNode* n = fcb.UserXfList.headp(); n; n = n->nextp) {
+    const int k = static_cast<int>(ix.entries.size());
+    ix.entries.push_back(n);
+    if (n->len() == kAttrRecordLen) ix.byBytes.emplace(std::string(reinterpret_cast<const char*>(n->body()), kAttrRecordLen), k);
+  }
+  ix.tail = fcb.UserXfList.tailp();
+}
+
 XfIndex::Impl& Index(CFCB& fcb) {
   if (!fcb.xfIndex) fcb.xfIndex = std::make_unique<XfIndex>();
   XfIndex::Impl& ix = *fcb.xfIndex->impl;
-  if (static_cast<std::int32_t>(ix.entries.size()) != fcb.UserXfList.count() || ix.tail != fcb.UserXfList.tailp()) {
-    ix.entries.clear();
-    ix.byBytes.clear();
-    ix.merged.Clear();
-    for (const ListNode* n = fcb.UserXfList.headp(); n; n = n->nextp) {
-      const int k = static_cast<int>(ix.entries.size());
-      ix.entries.push_back(n);
-      if (n->len() == kAttrRecordLen) ix.byBytes.emplace(std::string(reinterpret_cast<const char*>(n->body()), kAttrRecordLen), k);
-    }
-    ix.tail = fcb.UserXfList.tailp();
-  }
+  if (static_cast<std::int32_t>(ix.entries.size()) != fcb.UserXfList.count() || ix.tail != fcb.UserXfList.tailp())
+    Rebuild(fcb, ix);
   return ix;
 }
 
@@ -245,9 +248,10 @@ CELLATTR_t GetXfPtr(CFCB& fcb, int xfno) {
   return DefXfUsr(fcb);
 }
 
-std::uint8_t* GetXfAddr(CSCB& scb, int x, int y) {
+namespace {
+
+[[gnu::noinline]] std::uint8_t* FindXf(CSCB& scb, int x, int y) {
   ListEx::FoundCell& last = scb.cellList.lastFound;
-  if (last.version == scb.cellList.layoutVersion() && last.x == x && last.y == y) return last.xf;
   std::uint8_t* found = nullptr;
   std::size_t at = 0;
   ForEachCellXf(scb, y, SearchStart(scb, x, y), [&](int col, std::uint8_t* xf, std::size_t off) {
@@ -258,6 +262,14 @@ std::uint8_t* GetXfAddr(CSCB& scb, int x, int y) {
   // Only a found cell is remembered: a cell appended later must be seen.
   if (found) last = {scb.cellList.layoutVersion(), x, y, found, at};
   return found;
+}
+
+}  // namespace
+
+std::uint8_t* GetXfAddr(CSCB& scb, int x, int y) {
+  const ListEx::FoundCell& last = scb.cellList.lastFound;
+  if (last.version == scb.cellList.layoutVersion() && last.x == x && last.y == y) return last.xf;
+  return FindXf(scb, x, y);
 }
 
 int XM_GetXfno(CFCB* fcb, int sheet, int xfno, int x, int y) {
@@ -440,8 +452,8 @@ int CombineXf(CFCB* fcb, int stored, int added) {
 }
 
 int SetXf(std::uint32_t dwID, int sheet, int x, int y, const CELLATTR_t& staged) {
-  if (int rc = CheckFSM(dwID, sheet, x, y); rc != 0) return rc;
   CFCB* fcb = FcbFromId(dwID);
+  if (int rc = CheckFSM(fcb, sheet, x, y); rc != 0) return rc;
   CSCB& scb = *fcb->scbCtrl.GetSCB(sheet);
   // The cell is looked up even outside the used-range keys: a record there
   // must keep its value.
