@@ -128,15 +128,15 @@ struct FontMemo {
     bool operator==(const Step& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
   };
   static_assert(sizeof(Step) == 48, "Step has no padding");
+  // Six words multiplied in turn; the table mixes the result once more.
   struct StepHash {
     std::size_t operator()(const Step& s) const noexcept {
-      std::uint64_t h = 0xCBF29CE484222325ULL;
       const auto* p = reinterpret_cast<const std::uint8_t*>(&s);
+      std::uint64_t h = 0;
       for (std::size_t i = 0; i < sizeof s; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0x100000001B3ULL;
-        h ^= h >> 31;
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
       }
       return static_cast<std::size_t>(h);
     }

@@ -59,20 +59,18 @@ struct XfIndex::Impl {
       return base == o.base && std::memcmp(&staged, &o.staged, sizeof staged) == 0;
     }
   };
+  // Seven words multiplied in turn; the table mixes the result once more.
   struct MergeHash {
     std::size_t operator()(const MergeKey& k) const noexcept {
-      std::uint64_t h = 0xCBF29CE484222325ULL ^ static_cast<std::uint32_t>(k.base);
-      const auto* p = reinterpret_cast<const std::uint8_t*>(&k.staged);
-      for (std::size_t i = 0; i + 8 <= sizeof k.staged; i += 8) {
+      static_assert(sizeof k == 56, "a merge key is seven words");
+      const auto* p = reinterpret_cast<const std::uint8_t*>(&k);
+      std::uint64_t h = 0;
+      for (std::size_t i = 0; i < sizeof k; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0x100000001B3ULL;
-        h ^= h >> 31;
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
       }
-      std::uint32_t tail;
-      std::memcpy(&tail, p + sizeof k.staged - 4, 4);
-      h = (h ^ tail) * 0x100000001B3ULL;
-      return static_cast<std::size_t>(h ^ (h >> 29));
+      return static_cast<std::size_t>(h);
     }
   };
   MemoTable<MergeKey, MergeHash> merged;
@@ -81,11 +79,7 @@ struct XfIndex::Impl {
 XfIndex::XfIndex() : impl(std::make_unique<Impl>()) {}
 XfIndex::~XfIndex() = default;
 
-void InitCellAttr(CELLATTR_t* attr) {
-  std::int16_t* f = &attr->FntNo;
-  for (int i = 0; i < 26; ++i) f[i] = kAttrUnset;
-  attr->alcO97 = kRotationUnset;
-}
+void InitCellAttr(CELLATTR_t* attr) { *attr = kUnsetCellAttr; }
 
 int XM_InitAttr(CELLATTR_t* attr) {
   InitCellAttr(attr);
