@@ -500,7 +500,7 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
   if (!InRange(sy, 0, rows - 1) || !InRange(ey, 0, rows - 1)) return -32;
   if (sx > ex) std::swap(sx, ex);
   if (sy > ey) std::swap(sy, ey);
-  if (int rc = CheckFS(dwID, sheet); rc != 0) return rc;
+  if (int rc = CheckFS(fcb, sheet); rc != 0) return rc;
   CSCB& scb = *fcb->scbCtrl.GetSCB(sheet);
 
   // XF indexes below 21 stand for the default attributes.
