@@ -18,45 +18,29 @@ namespace {
 
 constexpr std::size_t kMaxFontNameUnits = 32;
 constexpr std::size_t kMaxFormatUnits = 255;
-constexpr int kFontNameBuffer = 65;
 
 bool PointInRange(double p) { return p >= 1.0 && p <= 409.0; }
 
-std::size_t Units(std::string_view s) { return platform::Utf8ToUtf16(s).size(); }
+// A non-empty text of at most max UTF-16 units. UTF-8 never takes fewer
+// bytes than units, so only a longer text is converted to count them.
+bool FitsUnits(std::string_view s, std::size_t max) {
+  return !s.empty() && (s.size() <= max || platform::Utf8ToUtf16(s).size() <= max);
+}
 
 }  // namespace
 
 // One item of the cell's font replaced by the property's value, the rest as
 // the cell has it: the font request of every cell of the cursor.
-void Qorvex::State::ApplyFont(const FontChange& change) {
+void Qorvex::State::ApplyFont(const FontItemChange& change) {
   const std::uint32_t book = Book();
   const std::int32_t sheet = Sheet();
-  std::string name;  // its room serves every cell
-  SetError(WalkCells(
-      [&](std::int32_t x, std::int32_t y) -> std::int32_t {
-        double point = -1.0;
-        int color = -1, style = -1, uline = -1;
-        if (XP_GetFontItem(book, sheet, x, y, name, kFontNameBuffer, &point, &color, &style, &uline) != 0)
-          return -errParam;
-        switch (change.item) {
-          case FontChange::kName: name = change.name; break;
-          case FontChange::kPoint: point = change.number; break;
-          case FontChange::kColor: color = static_cast<int>(change.number); break;
-          case FontChange::kStyle: style = static_cast<int>(change.number); break;
-          case FontChange::kULine: uline = static_cast<int>(change.number); break;
-        }
-        CELLATTR_t a = UnsetCellAttr();
-        // A request that cannot be made leaves the cell's font as it is.
-        const int font = XP_FontNo(book, name, point, color, style, uline);
-        a.FntNo = static_cast<std::int16_t>(font < 0 ? -1 : font);
-        return XP_SetAttr2(book, sheet, x, y, &a);
-      },
-      [](const CursorElement&) { return kNoVariable; }));
+  SetError(WalkCells([&](std::int32_t x, std::int32_t y) { return XP_SetFontItem(book, sheet, x, y, change); },
+                     [](const CursorElement&) { return kNoVariable; }));
 }
 
 void Qorvex::Format(std::string_view format) {
   if (!m_->IsValid()) return;
-  if (format.empty() || Units(format) > kMaxFormatUnits) {
+  if (!FitsUnits(format, kMaxFormatUnits)) {
     m_->SetError(errParam);
     return;
   }
@@ -68,14 +52,12 @@ void Qorvex::Format(std::string_view format) {
 
 void Qorvex::FontName(std::string_view name) {
   if (!m_->IsValid()) return;
-  if (name.empty() || Units(name) > kMaxFontNameUnits) {
+  if (!FitsUnits(name, kMaxFontNameUnits)) {
     m_->SetError(errParam);
     return;
   }
-  State::FontChange c;
-  c.item = State::FontChange::kName;
-  c.name = platform::Utf8ToAnsi(name);
-  m_->ApplyFont(c);
+  const std::string ansi = platform::Utf8ToAnsi(name);
+  m_->ApplyFont({FontItemChange::kName, ansi});
 }
 
 void Qorvex::FontPoint(double point) {
@@ -84,27 +66,27 @@ void Qorvex::FontPoint(double point) {
     m_->SetError(errParam);
     return;
   }
-  m_->ApplyFont({State::FontChange::kPoint, {}, point});
+  m_->ApplyFont({FontItemChange::kPoint, {}, point});
 }
 
 void Qorvex::FontColor(std::int32_t color) {
   if (!m_->IsValid()) return;
-  m_->ApplyFont({State::FontChange::kColor, {}, static_cast<double>(color)});
+  m_->ApplyFont({FontItemChange::kColor, {}, static_cast<double>(color)});
 }
 
 void Qorvex::FontStyle(std::int32_t style) {
   if (!m_->IsValid()) return;
-  m_->ApplyFont({State::FontChange::kStyle, {}, static_cast<double>(style)});
+  m_->ApplyFont({FontItemChange::kStyle, {}, static_cast<double>(style)});
 }
 
 void Qorvex::FontULine(std::int32_t uline) {
   if (!m_->IsValid()) return;
-  m_->ApplyFont({State::FontChange::kULine, {}, static_cast<double>(uline)});
+  m_->ApplyFont({FontItemChange::kULine, {}, static_cast<double>(uline)});
 }
 
 void Qorvex::DefFontName(std::string_view name) {
   if (!m_->IsValid()) return;
-  if (name.empty() || Units(name) > kMaxFontNameUnits) {
+  if (!FitsUnits(name, kMaxFontNameUnits)) {
     m_->SetError(errParam);
     return;
   }

@@ -16,6 +16,7 @@
 
 #include "api/book_info.h"
 #include "format/cell_attr.h"
+#include "format/font_item.h"
 #include "formula/formula_cell.h"
 #include "platform/tempfile.h"
 
@@ -104,21 +105,29 @@ struct Qorvex::State {
   // element without a position gives -32.
   template <class OnRange, class OnVar>
   std::int32_t WalkElements(OnRange&& onRange, OnVar&& onVar) {
-    std::string_view rest = m_posValid ? std::string_view{} : std::string_view{m_strCell};
-    bool first = true;
+    auto inOrder = [](CellRect& p) {
+      if (p.right == -1) p.right = p.left;
+      if (p.bottom == -1) p.bottom = p.top;
+      if (p.left > p.right) std::swap(p.left, p.right);
+      if (p.top > p.bottom) std::swap(p.top, p.bottom);
+    };
+    if (m_posValid) {
+      // One cell or range inside the sheet, no further element.
+      CursorElement e;
+      e.pos = m_posElement.pos;
+      inOrder(e.pos);
+      return onRange(e);
+    }
+    std::string_view rest{m_strCell};
     while (true) {
-      CursorElement e = first ? FirstElement() : CExcelCtrl::StrToPos(Book(), Sheet(), rest, true);
-      first = false;
+      CursorElement e = CExcelCtrl::StrToPos(Book(), Sheet(), rest, true);
       std::int32_t rc;
       if (e.isVariable) {
         rc = onVar(e);
       } else if (e.pos.left == -1 && e.pos.top == -1) {
         rc = -32;
       } else {
-        if (e.pos.right == -1) e.pos.right = e.pos.left;
-        if (e.pos.bottom == -1) e.pos.bottom = e.pos.top;
-        if (e.pos.left > e.pos.right) std::swap(e.pos.left, e.pos.right);
-        if (e.pos.top > e.pos.bottom) std::swap(e.pos.top, e.pos.bottom);
+        inOrder(e.pos);
         rc = onRange(e);
       }
       if (rc != 0 || !e.hasNext) return rc;
@@ -143,12 +152,7 @@ struct Qorvex::State {
   // Formula cells over the cursor (formulas.cpp).
   void WriteFormula(std::string_view formula, const FUNCANSERW_t* answer);
   // Font properties (fonts.cpp): one item of each cell's font replaced.
-  struct FontChange {
-    enum Item { kName, kPoint, kColor, kStyle, kULine } item = kName;
-    std::string name;   // code page 932
-    double number = 0;  // the other items
-  };
-  void ApplyFont(const FontChange& change);
+  void ApplyFont(const FontItemChange& change);
   // Attribute properties (attributes.cpp).
   void ApplyAttr(const CELLATTR_t& staged, bool joint);
 

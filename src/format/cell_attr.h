@@ -42,13 +42,13 @@ constexpr std::int16_t kAttrUnset = -1;
 constexpr std::int16_t kRotationUnset = 999;
 
 // All fields unset.
+inline constexpr CELLATTR_t kUnsetCellAttr = {
+    kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset,
+    kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset,
+    kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kAttrUnset, kRotationUnset, kAttrUnset, kAttrUnset};
 void InitCellAttr(CELLATTR_t* attr);
 int XM_InitAttr(CELLATTR_t* attr);
-inline CELLATTR_t UnsetCellAttr() {
-  CELLATTR_t a;
-  InitCellAttr(&a);
-  return a;
-}
+inline CELLATTR_t UnsetCellAttr() { return kUnsetCellAttr; }
 
 }  // namespace QorvexR
 

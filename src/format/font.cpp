@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "biff/record_ids.h"
 #include "engine/fcb.h"
@@ -171,15 +172,18 @@ int FindFontRec(const List& fontList, const std::vector<std::uint8_t>& body, boo
 namespace {
 
 // The book's memo, emptied when the font list changed behind it.
+[[gnu::noinline]] void Forget(const CFCB& fcb, FontMemo& m) {
+  m.numbers.clear();
+  m.items.clear();
+  m.steps.Clear();
+  m.count = fcb.FontList.count();
+  m.tail = fcb.FontList.tailp();
+}
+
 FontMemo& MemoOf(CFCB& fcb) {
   if (!fcb.fontMemo) fcb.fontMemo = std::make_unique<FontMemo>();
   FontMemo& m = *fcb.fontMemo;
-  if (m.count != fcb.FontList.count() || m.tail != fcb.FontList.tailp()) {
-    m.numbers.clear();
-    m.items.clear();
-    m.count = fcb.FontList.count();
-    m.tail = fcb.FontList.tailp();
-  }
+  if (m.count != fcb.FontList.count() || m.tail != fcb.FontList.tailp()) Forget(fcb, m);
   return m;
 }
 
@@ -226,6 +230,36 @@ int XP_FontNo(std::uint32_t dwID, std::string_view fontName, double point, int c
     }
   }
   return no;
+}
+
+namespace {
+
+[[gnu::noinline]] void ForgetSteps(const CFCB& fcb, FontMemo& m) {
+  m.steps.Clear();
+  m.xfCount = fcb.UserXfList.count();
+  m.xfTail = fcb.UserXfList.tailp();
+}
+
+// The memo with its steps emptied when the XF list changed since.
+FontMemo& StepsOf(CFCB& fcb) {
+  FontMemo& m = MemoOf(fcb);
+  if (m.xfCount != fcb.UserXfList.count() || m.xfTail != fcb.UserXfList.tailp()) ForgetSteps(fcb, m);
+  return m;
+}
+
+}  // namespace
+
+int FontStepResult(CFCB& fcb, const FontMemo::Step& step) {
+  const int* xf = StepsOf(fcb).steps.Find(step);
+  return xf ? *xf : -1;
+}
+
+void RememberFontStep(CFCB& fcb, const FontMemo::Step& step, int xf) {
+  try {
+    StepsOf(fcb).steps.Add(step, xf);
+  } catch (const std::bad_alloc&) {
+    // a shortcut only
+  }
 }
 
 int GetCellFontItems(CFCB& fcb, int fontNo, std::string& name, int NameLen, double& point, int& color, int& style,

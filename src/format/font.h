@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/memo_table.h"
+
 namespace QorvexR {
 
 class CFCB;
@@ -111,6 +113,37 @@ struct FontMemo {
   std::unordered_map<int, Item> items;
   std::int32_t count = -1;
   const void* tail = nullptr;
+
+  // A font property applied to a cell of XF xf: the item (FontItemChange's
+  // numbering), its value and the XF the cell ends with. Such a result also
+  // depends on the XF list, so steps hold only while that list keeps its
+  // length and last record as well.
+  struct Step {
+    std::int32_t xf = 0;
+    std::uint8_t item = 0;
+    std::uint8_t nameLen = 0;
+    std::uint16_t zero = 0;  // no padding: keys compare as bytes
+    double number = 0;
+    std::array<char, 32> name{};
+    bool operator==(const Step& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+  };
+  static_assert(sizeof(Step) == 48, "Step has no padding");
+  // Six words multiplied in turn; the table mixes the result once more.
+  struct StepHash {
+    std::size_t operator()(const Step& s) const noexcept {
+      const auto* p = reinterpret_cast<const std::uint8_t*>(&s);
+      std::uint64_t h = 0;
+      for (std::size_t i = 0; i < sizeof s; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+      }
+      return static_cast<std::size_t>(h);
+    }
+  };
+  MemoTable<Step, StepHash> steps;
+  std::int32_t xfCount = -1;
+  const void* xfTail = nullptr;
 };
 
 // for a name over 32 bytes, -40 when the record cannot be appended.
@@ -118,6 +151,11 @@ struct FontMemo {
 int GetCellFontItems(CFCB& fcb, int fontNo, std::string& name, int NameLen, double& point, int& color, int& style,
                      int& uline);
 int XP_FontNo(std::uint32_t dwID, std::string_view fontName, double point, int color, int style, int uline);
+
+// The XF a remembered font step leads to, or -1. Steps are forgotten when the
+// font list or the XF list changed since they were remembered.
+int FontStepResult(CFCB& fcb, const FontMemo::Step& step);
+void RememberFontStep(CFCB& fcb, const FontMemo::Step& step, int xf);
 
 // Changes the book's default font: name (empty: keep) and size (-1.0: keep).
 // BIFF8: font 0 gets the name and height (family 1 for a Mincho face), font 5

@@ -200,7 +200,8 @@ int XP_FmtNo(std::uint32_t dwID, std::string_view format) {
   CFCB* fcb = FcbFromId(dwID);
   if (fcb == nullptr) return -3;
   if (format.empty()) return -31;
-  if (auto it = FormatMemoOf(*fcb).indexes.find(format); it != FormatMemoOf(*fcb).indexes.end()) return it->second;
+  const FormatMemo& memo = FormatMemoOf(*fcb);
+  if (auto it = memo.indexes.find(format); it != memo.indexes.end()) return it->second;
   const int index = FmtNoUncached(fcb, format);
   if (index >= 0) {
     try {

@@ -9,6 +9,7 @@
 
 #include "biff/record_ids.h"
 #include "engine/fcb.h"
+#include "format/memo_table.h"
 #include "model/cell_records.h"
 
 // XF record bodies as the registry writes them (little-endian):
@@ -58,33 +59,27 @@ struct XfIndex::Impl {
       return base == o.base && std::memcmp(&staged, &o.staged, sizeof staged) == 0;
     }
   };
+  // Seven words multiplied in turn; the table mixes the result once more.
   struct MergeHash {
     std::size_t operator()(const MergeKey& k) const noexcept {
-      std::uint64_t h = 0xCBF29CE484222325ULL ^ static_cast<std::uint32_t>(k.base);
-      const auto* p = reinterpret_cast<const std::uint8_t*>(&k.staged);
-      for (std::size_t i = 0; i + 8 <= sizeof k.staged; i += 8) {
+      static_assert(sizeof k == 56, "a merge key is seven words");
+      const auto* p = reinterpret_cast<const std::uint8_t*>(&k);
+      std::uint64_t h = 0;
+      for (std::size_t i = 0; i < sizeof k; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0x100000001B3ULL;
-        h ^= h >> 31;
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
       }
-      std::uint32_t tail;
-      std::memcpy(&tail, p + sizeof k.staged - 4, 4);
-      h = (h ^ tail) * 0x100000001B3ULL;
-      return static_cast<std::size_t>(h ^ (h >> 29));
+      return static_cast<std::size_t>(h);
     }
   };
-  std::unordered_map<MergeKey, int, MergeHash> merged;
+  MemoTable<MergeKey, MergeHash> merged;
 };
 
 XfIndex::XfIndex() : impl(std::make_unique<Impl>()) {}
 XfIndex::~XfIndex() = default;
 
-void InitCellAttr(CELLATTR_t* attr) {
-  std::int16_t* f = &attr->FntNo;
-  for (int i = 0; i < 26; ++i) f[i] = kAttrUnset;
-  attr->alcO97 = kRotationUnset;
-}
+void InitCellAttr(CELLATTR_t* attr) { *attr = kUnsetCellAttr; }
 
 int XM_InitAttr(CELLATTR_t* attr) {
   InitCellAttr(attr);
@@ -98,20 +93,23 @@ constexpr int kAttrRecordLen = static_cast<int>(sizeof(CELLATTR_t));
 
 std::string Key(const CELLATTR_t& a) { return std::string(reinterpret_cast<const char*>(&a), sizeof a); }
 
+[[gnu::noinline]] void Rebuild(CFCB& fcb, XfIndex::Impl& ix) {
+  ix.entries.clear();
+  ix.byBytes.clear();
+  ix.merged.Clear();
+  for (const ListNode* n = fcb.UserXfList.headp(); n; n = n->nextp) {
+    const int k = static_cast<int>(ix.entries.size());
+    ix.entries.push_back(n);
+    if (n->len() == kAttrRecordLen) ix.byBytes.emplace(std::string(reinterpret_cast<const char*>(n->body()), kAttrRecordLen), k);
+  }
+  ix.tail = fcb.UserXfList.tailp();
+}
+
 XfIndex::Impl& Index(CFCB& fcb) {
   if (!fcb.xfIndex) fcb.xfIndex = std::make_unique<XfIndex>();
   XfIndex::Impl& ix = *fcb.xfIndex->impl;
-  if (static_cast<std::int32_t>(ix.entries.size()) != fcb.UserXfList.count() || ix.tail != fcb.UserXfList.tailp()) {
-    ix.entries.clear();
-    ix.byBytes.clear();
-    ix.merged.clear();
-    for (const ListNode* n = fcb.UserXfList.headp(); n; n = n->nextp) {
-      const int k = static_cast<int>(ix.entries.size());
-      ix.entries.push_back(n);
-      if (n->len() == kAttrRecordLen) ix.byBytes.emplace(std::string(reinterpret_cast<const char*>(n->body()), kAttrRecordLen), k);
-    }
-    ix.tail = fcb.UserXfList.tailp();
-  }
+  if (static_cast<std::int32_t>(ix.entries.size()) != fcb.UserXfList.count() || ix.tail != fcb.UserXfList.tailp())
+    Rebuild(fcb, ix);
   return ix;
 }
 
@@ -125,10 +123,12 @@ struct RowXf {
   std::uint8_t* xf;
 };
 
+// Calls f(column, XF field, offset of the record in the row's images) for
+// each cell of row y, in column order, from the record at offset from on.
 template <class F>
-void ForEachCellXf(CSCB& scb, int y, F&& f) {
+void ForEachCellXf(CSCB& scb, int y, std::size_t from, F&& f) {
   std::span<std::uint8_t> run = scb.cellList.MutableRowImages(y);
-  std::size_t off = 0;
+  std::size_t off = from;
   while (off + 4 <= run.size()) {
     std::uint8_t* img = run.data() + off;
     const std::size_t n = StoredImageSize(img, run.size() - off);
@@ -137,16 +137,25 @@ void ForEachCellXf(CSCB& scb, int y, F&& f) {
     const std::uint16_t len = Rd16(img + 2);
     std::uint8_t* body = img + 4;
     if (IsSingleCellRecord(id) && len >= 6) {
-      if (!f(static_cast<int>(Rd16(body + 2)), body + 4)) return;
+      if (!f(static_cast<int>(Rd16(body + 2)), body + 4, off)) return;
     } else if (IsMulRecord(id) && len >= 6) {
       const int step = MulEntrySize(id);
       const int first = Rd16(body + 2);
       const int count = (len - 6) / step;
       for (int i = 0; i < count; ++i)
-        if (!f(first + i, body + 4 + step * i)) return;
+        if (!f(first + i, body + 4 + step * i, off)) return;
     }
     off += n;
   }
+}
+
+// Where in row y's images a search for column x may start. The records of a
+// row are in column order and do not overlap, so a search may start at the
+// record of the cell found last when that cell lies in the row at or left of
+// x; otherwise at the first record.
+std::size_t SearchStart(const CSCB& scb, int x, int y) {
+  const ListEx::FoundCell& last = scb.cellList.lastFound;
+  return last.version == scb.cellList.layoutVersion() && last.y == y && last.x <= x ? last.offset : 0;
 }
 
 void WidenKeys(CSCB& scb, int x, int y) {
@@ -233,18 +242,28 @@ CELLATTR_t GetXfPtr(CFCB& fcb, int xfno) {
   return DefXfUsr(fcb);
 }
 
-std::uint8_t* GetXfAddr(CSCB& scb, int x, int y) {
+namespace {
+
+[[gnu::noinline]] std::uint8_t* FindXf(CSCB& scb, int x, int y) {
   ListEx::FoundCell& last = scb.cellList.lastFound;
-  if (last.version == scb.cellList.layoutVersion() && last.x == x && last.y == y) return last.xf;
   std::uint8_t* found = nullptr;
-  ForEachCellXf(scb, y, [&](int col, std::uint8_t* xf) {
-    if (col != x) return true;
-    found = xf;
+  std::size_t at = 0;
+  ForEachCellXf(scb, y, SearchStart(scb, x, y), [&](int col, std::uint8_t* xf, std::size_t off) {
+    if (col < x) return true;
+    if (col == x) found = xf, at = off;
     return false;
   });
   // Only a found cell is remembered: a cell appended later must be seen.
-  if (found) last = {scb.cellList.layoutVersion(), x, y, found};
+  if (found) last = {scb.cellList.layoutVersion(), x, y, found, at};
   return found;
+}
+
+}  // namespace
+
+std::uint8_t* GetXfAddr(CSCB& scb, int x, int y) {
+  const ListEx::FoundCell& last = scb.cellList.lastFound;
+  if (last.version == scb.cellList.layoutVersion() && last.x == x && last.y == y) return last.xf;
+  return FindXf(scb, x, y);
 }
 
 int XM_GetXfno(CFCB* fcb, int sheet, int xfno, int x, int y) {
@@ -409,11 +428,11 @@ int GetXforIndex(CFCB* fcb, int baseXf, const CELLATTR_t& staged) {
   if (fcb == nullptr) return -3;
   XfIndex::Impl& ix = Index(*fcb);
   const XfIndex::Impl::MergeKey key{baseXf, staged};
-  if (auto it = ix.merged.find(key); it != ix.merged.end()) return it->second;
+  if (const int* known = ix.merged.Find(key)) return *known;
   const int xf = GetXfor(fcb, GetXfPtr(*fcb, baseXf), staged);
   if (xf >= 0) {
     try {
-      Index(*fcb).merged.emplace(key, xf);
+      Index(*fcb).merged.Add(key, xf);
     } catch (const std::bad_alloc&) {
       // a shortcut only
     }
@@ -427,8 +446,8 @@ int CombineXf(CFCB* fcb, int stored, int added) {
 }
 
 int SetXf(std::uint32_t dwID, int sheet, int x, int y, const CELLATTR_t& staged) {
-  if (int rc = CheckFSM(dwID, sheet, x, y); rc != 0) return rc;
   CFCB* fcb = FcbFromId(dwID);
+  if (int rc = CheckFSM(fcb, sheet, x, y); rc != 0) return rc;
   CSCB& scb = *fcb->scbCtrl.GetSCB(sheet);
   // The cell is looked up even outside the used-range keys: a record there
   // must keep its value.
@@ -481,7 +500,7 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
   if (!InRange(sy, 0, rows - 1) || !InRange(ey, 0, rows - 1)) return -32;
   if (sx > ex) std::swap(sx, ex);
   if (sy > ey) std::swap(sy, ey);
-  if (int rc = CheckFS(dwID, sheet); rc != 0) return rc;
+  if (int rc = CheckFS(fcb, sheet); rc != 0) return rc;
   CSCB& scb = *fcb->scbCtrl.GetSCB(sheet);
 
   // XF indexes below 21 stand for the default attributes.
@@ -503,8 +522,9 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
     std::fill(present.begin(), present.begin() + width, 0);
     if (!scb.cellList.RowImages(y).empty()) {
       int failed = 0;
-      ForEachCellXf(scb, y, [&](int col, std::uint8_t* field) {
-        if (col < sx || col > ex) return true;
+      ForEachCellXf(scb, y, SearchStart(scb, sx, y), [&](int col, std::uint8_t* field, std::size_t) {
+        if (col < sx) return true;
+        if (col > ex) return false;
         const int n = GetXforIndex(fcb, Rd16(field), staged);
         if (n < 0) {
           failed = n;

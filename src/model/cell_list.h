@@ -160,6 +160,7 @@ class ListEx {
     std::uint64_t version = ~std::uint64_t{0};
     int x = -1, y = -1;
     std::uint8_t* xf = nullptr;
+    std::size_t offset = 0;  // of its record in the row's images
   };
   FoundCell lastFound;
 

@@ -128,6 +128,35 @@ TEST(FontProperties, DefaultFont) {
   }
 }
 
+// Names and formats are limited in UTF-16 units, whatever their UTF-8 bytes.
+TEST(FontProperties, TextLimitsCountUtf16Units) {
+  ScratchDir dir;
+  Qorvex xl;
+  ASSERT_EQ(xl.CreateBook(dir.File("limits.xls"), 1, ver2003), 0);
+  auto times = [](const char* s, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += s;
+    return t;
+  };
+  const struct {
+    bool format;
+    std::string text;
+    xlErrorNo want;
+  } cases[] = {
+      {false, times("x", 32), errNoError},  {false, times("x", 33), errParam},
+      {false, times("明", 32), errNoError}, {false, times("明", 33), errParam},  // 3 bytes a unit
+      {false, times("𝄞", 16), errNoError},  {false, times("𝄞", 17), errParam},  // 2 units a character
+      {true, times("0", 255), errNoError},  {true, times("0", 256), errParam},
+      {true, times("円", 255), errNoError}, {true, times("円", 256), errParam},
+  };
+  for (const auto& c : cases) {
+    xl.Cell("A1");
+    if (c.format) xl.Format(c.text);
+    else xl.FontName(c.text);
+    EXPECT_EQ(xl.ErrorNo(), c.want) << c.format << " " << c.text.size();
+  }
+}
+
 TEST(LayoutProperties, WidthsAndHeights) {
   ScratchDir dir;
   const std::string path = dir.File("layout.xls");

@@ -201,6 +201,44 @@ TEST_F(Xf, RangesFillGapsWithBlankRecords) {
   EXPECT_EQ(XP_SetAttrExt2(id, 2, 0, 0, 1, 0, &a), -4);
 }
 
+// The XF lookup resumes from the cell it found last; every order of lookups
+// must find what the cell list itself holds.
+TEST_F(Xf, LookupsFindEachCellInAnyOrder) {
+  Open();
+  CSCB& s = *Fcb().scbCtrl.GetSCB(0);
+  ASSERT_EQ(XP_WriteInt(id, 0, 1, 0, 1), 0);
+  ASSERT_EQ(XP_WriteInt(id, 0, 8, 0, 2), 0);
+  const auto a = With({{&CELLATTR_t::alcH, 3}});
+  ASSERT_EQ(XP_SetAttrExt2(id, 0, 3, 0, 6, 0, &a), 0);  // a MULBLANK of columns 3..6
+  for (int x : {1, 4, 8}) {
+    const auto b = With({{&CELLATTR_t::alcV, static_cast<std::int16_t>(x % 4)}, {&CELLATTR_t::alcH, 1}});
+    ASSERT_EQ(XP_SetAttr2(id, 0, x, 0, &b), 0);
+  }
+  auto expected = [&](int x) {
+    int xf = -1;
+    return s.cellList.CellDataGet(x, 0, nullptr, nullptr, &xf, nullptr) == 0 ? xf : -1;
+  };
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 3, 6, 5, 1, 8, 4, 4, 0, 6, 2}};
+  for (const auto& order : orders)
+    for (int x : order) EXPECT_EQ(XfOf(x, 0), expected(x)) << x;
+  EXPECT_NE(XfOf(4, 0), XfOf(5, 0));
+  // A cell appended after the last lookup is found from there.
+  EXPECT_EQ(XfOf(8, 0), expected(8));
+  ASSERT_EQ(XP_WriteInt(id, 0, 9, 0, 3), 0);
+  EXPECT_EQ(XfOf(9, 0), kDefaultCellXf);
+  EXPECT_EQ(XfOf(10, 0), -1);
+  // A range is staged from the cell found last, here inside the MULBLANK.
+  const int before3 = XfOf(3, 0);
+  ASSERT_NE(XfOf(4, 0), -1);
+  const auto c = With({{&CELLATTR_t::alcH, 6}});
+  ASSERT_EQ(XP_SetAttrExt2(id, 0, 5, 0, 9, 0, &c), 0);
+  for (int x = 5; x <= 9; ++x) EXPECT_EQ(AttrOf(x, 0).alcH, 6) << x;
+  EXPECT_EQ(XfOf(3, 0), before3);
+  EXPECT_EQ(AttrOf(4, 0).alcH, 1);
+  EXPECT_EQ(AttrOf(1, 0).alcH, 1);
+}
+
 TEST_F(Xf, BoolErrAndRichTextCellsKeepTheirValues) {
   Open();
   CSCB& s = *Fcb().scbCtrl.GetSCB(0);
