@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <iconv.h>
 
 namespace QorvexR::platform {
@@ -248,10 +249,20 @@ char* DecodeWithoutIconv(const unsigned char* p, std::size_t n, char* o) {
   return o;
 }
 
+// True when every unit is below 0x80: code page 932 keeps those as they are
+// in both directions, so such texts need no conversion.
+template <class Unit>
+bool IsAscii(std::basic_string_view<Unit> text) noexcept {
+  for (const Unit u : text)
+    if (static_cast<std::make_unsigned_t<Unit>>(u) >= 0x80) return false;
+  return true;
+}
+
 template <class Out>
 typename Out::String DecodeAnsi(std::string_view text) {
   using String = typename Out::String;
   using Unit = typename String::value_type;
+  if (IsAscii(text)) return String(text.begin(), text.end());
   String out(text.size() * Out::kPerByte, Unit{});
   char* const base = reinterpret_cast<char*>(out.data());
   char* o = base;
@@ -306,6 +317,7 @@ struct Utf8In {
 template <class In>
 std::string EncodeAnsi(typename In::View text) {
   using Unit = typename In::View::value_type;
+  if (IsAscii(text)) return std::string(text.begin(), text.end());
   const char* ip0 = reinterpret_cast<const char*>(text.data());
   std::size_t il = text.size() * sizeof(Unit);
   // At most two bytes per input unit; a refused UTF-8 character of one byte
