@@ -216,8 +216,9 @@ int StrBlock::WrtStr(std::u16string_view text) {
   text = text.substr(0, FindUnit(text, u'\0'));
   const std::size_t n = Utf16CutPoint(text, std::min(text.size(), kMaxChars));
   text = text.substr(0, n);
-  if (auto it = recent_.find(text); it != recent_.end()) {
-    isstLast_ = it->second;
+  const std::uint64_t hash = HashUnits(text);
+  if (const RecentSlot* hit = FindRecent(text, hash)) {
+    isstLast_ = hit->isst;
     return 0;
   }
   scratch_.resize(3 + 2 * n);
@@ -226,14 +227,44 @@ int StrBlock::WrtStr(std::u16string_view text) {
   std::copy(ush.begin(), ush.end(), scratch_.begin());
   scratch_.resize(3 + static_cast<std::size_t>(bytes));
   const int rc = AddEncoded(false);
-  if (rc == 0 && recent_.size() < kRecentMax) {
-    try {
-      recent_.emplace(std::u16string(text), isstLast_);
-    } catch (const std::bad_alloc&) {
-      // the index is only a shortcut
-    }
-  }
+  if (rc == 0) AddRecent(text, hash, isstLast_);
   return rc;
+}
+
+const StrBlock::RecentSlot* StrBlock::FindRecent(std::u16string_view text, std::uint64_t hash) const {
+  if (recentSlots_.empty()) return nullptr;
+  const std::size_t mask = recentSlots_.size() - 1;
+  const auto high = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const RecentSlot& s = recentSlots_[i];
+    if (s.lenPlus1 == 0) return nullptr;
+    if (s.hash == high && s.lenPlus1 == text.size() + 1 &&
+        std::memcmp(recentText_.data() + s.at, text.data(), 2 * text.size()) == 0)
+      return &s;
+  }
+}
+
+void StrBlock::AddRecent(std::u16string_view text, std::uint64_t hash, std::uint32_t isst) {
+  // The table is never more than half full, so that every probe ends.
+  if (recentCount_ >= kRecentMax || recentText_.size() + text.size() > kRecentUnitsMax) return;
+  try {
+    if (recentSlots_.empty()) recentSlots_.resize(2 * kRecentMax);
+    const auto at = static_cast<std::uint32_t>(recentText_.size());
+    recentText_.append(text);
+    const std::size_t mask = recentSlots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (recentSlots_[i].lenPlus1 != 0) i = (i + 1) & mask;
+    recentSlots_[i] = {static_cast<std::uint32_t>(hash >> 32), isst, at, static_cast<std::uint32_t>(text.size() + 1)};
+    ++recentCount_;
+  } catch (const std::bad_alloc&) {
+    // the index is only a shortcut
+  }
+}
+
+void StrBlock::ClearRecent() {
+  recentSlots_.clear();
+  recentText_.clear();
+  recentCount_ = 0;
 }
 
 int StrBlock::WrtStr(std::string_view ansi) {
@@ -374,7 +405,7 @@ int StrBlock::AddEncoded(bool fromAnsi) {
 // ---- a template's table ----------------------------------------------------------
 
 int StrBlock::BlockAreaCopy(std::span<const std::uint8_t> body) {
-  recent_.clear();
+  ClearRecent();
   if (!bFirst_ || recPos_ != 0) return -1;
   const bool first = framed_.empty();
   if (AppendArea(body) < 0) return -1;
@@ -387,7 +418,7 @@ int StrBlock::BlockAreaCopy(std::span<const std::uint8_t> body) {
 }
 
 int StrBlock::SetStringTable() {
-  recent_.clear();
+  ClearRecent();
   tmplText_.clear();
   tmplStart_.assign(1, 0);
   if (RecordCount() == 0 || tmplCount_ == 0) return 0;
@@ -417,7 +448,7 @@ int StrBlock::SetStringTable() {
 }
 
 int StrBlock::FF_TableSet(std::span<const std::uint8_t> body) {
-  recent_.clear();
+  ClearRecent();
   if (body.size() < 2) return -1;
   const auto bs = static_cast<std::int16_t>(Get16(body.data()));
   bucketSize_ = bs < 1 ? 8 : bs;
