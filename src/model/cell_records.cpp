@@ -91,31 +91,28 @@ std::size_t StoredImageSize(const std::uint8_t* p, std::size_t avail) {
   return size;
 }
 
-int CheckCellImage(const std::uint8_t* img, std::size_t stored, int sy, int sx, int ex) {
-  if (stored < 4 || stored - 4 > static_cast<std::size_t>(kMaxStoredCell)) return -1;
-  const std::uint16_t id = Rd16(img);
-  const std::size_t len = Rd16(img + 2);
-  if (IsAttachedRecord(id) || len < 6 || len > static_cast<std::size_t>(kMaxRecordBody) ||
-      4 + len > stored)
+int CheckCellRecord(std::uint16_t id, std::size_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
+                    int ex) {
+  if (dlen > static_cast<std::size_t>(kMaxStoredCell) || IsAttachedRecord(id) || len < 6 ||
+      len > static_cast<std::size_t>(kMaxRecordBody) || len > dlen)
     return -1;
-  const std::uint8_t* b = img + 4;
   if (sy < 0 || sy > 0xFFFF || sx < 0 || sx > 255 || ex < sx || ex > 255) return -1;
-  if (Rd16(b) != sy || Rd16(b + 2) != sx) return -1;
+  if (Rd16(dt) != sy || Rd16(dt + 2) != sx) return -1;
   if (IsMulRecord(id)) {
     const std::size_t esize = static_cast<std::size_t>(MulEntrySize(id));
     if ((len - 6) % esize != 0) return -1;
     const std::size_t n = (len - 6) / esize;
-    if (n < 1 || Rd16(b + len - 2) != ex || static_cast<std::size_t>(ex - sx) + 1 != n) return -1;
+    if (n < 1 || Rd16(dt + len - 2) != ex || static_cast<std::size_t>(ex - sx) + 1 != n) return -1;
   } else if (ex != sx) {
     return -1;
   }
   // Bytes after the body: complete STRING / ARRAY records after a FORMULA.
-  std::size_t pos = 4 + len;
-  if (pos != stored && id != kRecFormula) return -1;
-  while (pos < stored) {
-    if (stored - pos < 4 || !IsAttachedRecord(Rd16(img + pos))) return -1;
-    std::size_t next = pos + 4 + Rd16(img + pos + 2);
-    if (next > stored) return -1;
+  std::size_t pos = len;
+  if (pos != dlen && id != kRecFormula) return -1;
+  while (pos < dlen) {
+    if (dlen - pos < 4 || !IsAttachedRecord(Rd16(dt + pos))) return -1;
+    std::size_t next = pos + 4 + Rd16(dt + pos + 2);
+    if (next > dlen) return -1;
     pos = next;
   }
   return 0;

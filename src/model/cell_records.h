@@ -118,12 +118,14 @@ int MulToSgl(std::uint16_t id, const std::uint8_t* pMulRec, std::size_t mulLen, 
 // with a FORMULA), bounded by avail; 0 when the header does not fit.
 std::size_t StoredImageSize(const std::uint8_t* p, std::size_t avail);
 
-// Checks the image of a cell record about to be stored: header and body
-// complete, body of at least 6 bytes starting with row sy and column sx,
-// columns inside 0..255, a multiple-cell body whose entries run from sx to
-// its last column ex, and bytes after the body only for a FORMULA, made of
-// complete STRING and ARRAY records. Returns 0 or -1.
-int CheckCellImage(const std::uint8_t* img, std::size_t stored, int sy, int sx, int ex);
+// Checks a cell record about to be stored: record id, body length len and
+// the dlen bytes at dt (the body, then what is stored after it): body of at
+// least 6 bytes starting with row sy and column sx, columns inside 0..255, a
+// multiple-cell body whose entries run from sx to its last column ex, and
+// bytes after the body only for a FORMULA, made of complete STRING and ARRAY
+// records. Returns 0 or -1.
+int CheckCellRecord(std::uint16_t id, std::size_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
+                    int ex);
 
 }  // namespace QorvexR
 
