@@ -228,8 +228,10 @@ void Qorvex::Str(std::string_view value) { Str2(value, 15); }
 
 void Qorvex::Str2(std::string_view value, std::int32_t attr) {
   if (!m_->IsValid()) return;
-  std::u16string& text = m_->m_text;
-  platform::Utf8ToUtf16(value, text);
+  // The converted text goes into the room kept in the state, which only grows.
+  std::u16string& room = m_->m_text;
+  if (room.size() < value.size()) room.resize(value.size());
+  const std::u16string_view text(room.data(), platform::Utf8ToUtf16(value, room.data()));
   const std::uint32_t book = m_->Book();
   const std::int32_t sheet = m_->Sheet();
   m_->SetError(m_->WalkCells([&](std::int32_t x, std::int32_t y) { return XP_WriteStr2W(book, sheet, x, y, text, attr); },
