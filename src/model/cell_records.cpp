@@ -78,11 +78,7 @@ int MulToSgl(std::uint16_t id, const std::uint8_t* pMulRec, std::size_t mulLen, 
   return 1;
 }
 
-std::size_t StoredImageSize(const std::uint8_t* p, std::size_t avail) {
-  if (avail < 4) return 0;
-  std::size_t size = 4 + static_cast<std::size_t>(Rd16(p + 2));
-  if (size > avail) return 0;
-  if (Rd16(p) != kRecFormula) return size;
+std::size_t FormulaImageSize(const std::uint8_t* p, std::size_t avail, std::size_t size) {
   while (avail - size >= 4 && IsAttachedRecord(Rd16(p + size))) {
     std::size_t next = size + 4 + Rd16(p + size + 2);
     if (next > avail) break;
@@ -91,24 +87,9 @@ std::size_t StoredImageSize(const std::uint8_t* p, std::size_t avail) {
   return size;
 }
 
-int CheckCellRecord(std::uint16_t id, std::size_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
-                    int ex) {
-  if (dlen > static_cast<std::size_t>(kMaxStoredCell) || IsAttachedRecord(id) || len < 6 ||
-      len > static_cast<std::size_t>(kMaxRecordBody) || len > dlen)
-    return -1;
-  if (sy < 0 || sy > 0xFFFF || sx < 0 || sx > 255 || ex < sx || ex > 255) return -1;
-  if (Rd16(dt) != sy || Rd16(dt + 2) != sx) return -1;
-  if (IsMulRecord(id)) {
-    const std::size_t esize = static_cast<std::size_t>(MulEntrySize(id));
-    if ((len - 6) % esize != 0) return -1;
-    const std::size_t n = (len - 6) / esize;
-    if (n < 1 || Rd16(dt + len - 2) != ex || static_cast<std::size_t>(ex - sx) + 1 != n) return -1;
-  } else if (ex != sx) {
-    return -1;
-  }
-  // Bytes after the body: complete STRING / ARRAY records after a FORMULA.
+// Complete STRING / ARRAY records from len to dlen.
+int CheckAttachedRecords(const std::uint8_t* dt, std::size_t len, std::size_t dlen) {
   std::size_t pos = len;
-  if (pos != dlen && id != kRecFormula) return -1;
   while (pos < dlen) {
     if (dlen - pos < 4 || !IsAttachedRecord(Rd16(dt + pos))) return -1;
     std::size_t next = pos + 4 + Rd16(dt + pos + 2);
