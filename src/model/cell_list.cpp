@@ -100,6 +100,20 @@ RecView View(const std::uint8_t* p, std::size_t avail) {
   return v;
 }
 
+// Copies the stored bytes of a record; the bodies of most cells (8 to 16
+// bytes) as two overlapping words, without a call.
+inline void CopyStored(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else {
+    std::memcpy(dst, src, n);
+  }
+}
+
 std::uint32_t ColKey(int first, int last) {
   return (static_cast<std::uint32_t>(first & 0xFF) << 8) | static_cast<std::uint32_t>(last & 0xFF);
 }
@@ -254,7 +268,7 @@ int ListEx::InsertImage(std::uint16_t id, std::uint16_t len, const std::uint8_t*
       // The row ends at the arena top: the image goes right after it.
       std::uint8_t* at = r->data + r->bytes;
       std::memcpy(at, head, 4);
-      std::memcpy(at + 4, dt, dlen);
+      CopyStored(at + 4, dt, dlen);
       r->bytes += static_cast<std::uint32_t>(n);
       live_ += r->cap - oldCap;
       totalSize_ += static_cast<std::int32_t>(n);
