@@ -247,6 +247,30 @@ void ListEx::MaybeCompact() {
   live_ = live;
 }
 
+// Writing cells in order: the record goes right after the last record of
+// its row when that row ends at the arena top. False when it cannot be
+// done in place (no such row yet, or the row is elsewhere).
+inline bool ListEx::AppendInPlace(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen,
+                                  int sy, int sx, int ex) {
+  RowRun* r = mx_->GetRow(sy);
+  const std::size_t n = 4 + dlen;
+  if (!r || n > 0xFFFFFFF0u - r->bytes) return false;
+  const std::uint32_t oldCap = r->cap;
+  if (!arena_.TryGrow(*r, r->bytes + static_cast<std::uint32_t>(n), sy)) return false;
+  std::uint8_t* at = r->data + r->bytes;
+  Wr16(at, id);
+  Wr16(at + 2, len);
+  CopyStored(at + 4, dt, dlen);
+  r->bytes += static_cast<std::uint32_t>(n);
+  live_ += r->cap - oldCap;
+  totalSize_ += static_cast<std::int32_t>(n);
+  ++count_;
+  tailRow_ = sy;
+  tailKey_ = CellNodeKey(static_cast<std::uint32_t>(sy), static_cast<std::uint32_t>(sx),
+                         static_cast<std::uint32_t>(ex));
+  return true;
+}
+
 int ListEx::InsertImage(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
                         int ex) {
   if (!mx_ && !EnsureMatrix()) return -1;
@@ -257,24 +281,12 @@ int ListEx::InsertImage(std::uint16_t id, std::uint16_t len, const std::uint8_t*
   std::uint8_t head[4];
   Wr16(head, id);
   Wr16(head + 2, len);
-  const std::size_t n = 4 + dlen;
   const Piece hp{head, 4}, bp{dt, dlen};
-  // Tail append: the record sorts after every record.
-  if (tailRow_ < 0 || sy > tailRow_ || (sy == tailRow_ && sx > static_cast<int>(tailKey_ & 0xFF))) {
-    RowRun* r = mx_->GetRow(sy);
-    const std::uint32_t oldCap = r ? r->cap : 0;
-    if (r && n <= 0xFFFFFFF0u - r->bytes &&
-        arena_.TryGrow(*r, r->bytes + static_cast<std::uint32_t>(n), sy)) {
-      // The row ends at the arena top: the image goes right after it.
-      std::uint8_t* at = r->data + r->bytes;
-      std::memcpy(at, head, 4);
-      CopyStored(at + 4, dt, dlen);
-      r->bytes += static_cast<std::uint32_t>(n);
-      live_ += r->cap - oldCap;
-      totalSize_ += static_cast<std::int32_t>(n);
-    } else if (Splice(sy, r ? r->bytes : 0, 0, {hp, bp}) != 0) {
-      return -1;
-    }
+  // Tail append (srtapd has tried the append in place): the row moves to
+  // fresh room, or is made.
+  if (AfterTail(sy, sx)) {
+    const RowRun* r = mx_->GetRow(sy);
+    if (Splice(sy, r ? r->bytes : 0, 0, {hp, bp}) != 0) return -1;
     ++count_;
     tailRow_ = sy;
     tailKey_ = key;
@@ -339,6 +351,7 @@ int ListEx::srtapd(std::uint16_t id, int len, const void* dt, int sy, int sx, in
   const auto* p = static_cast<const std::uint8_t*>(dt);
   const auto stored = static_cast<std::size_t>(dlen);
   if (CheckCellRecord(id, static_cast<std::size_t>(len), p, stored, sy, sx, ex) != 0) return -1;
+  if (mx_ && AfterTail(sy, sx) && AppendInPlace(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex)) return 0;
   return InsertImage(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex);
 }
 

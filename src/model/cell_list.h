@@ -222,6 +222,12 @@ class ListEx {
   int Splice(int y, std::uint32_t off, std::uint32_t erase, std::initializer_list<Piece> pieces);
   int InsertImage(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
                   int ex);
+  bool AppendInPlace(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
+                     int ex);
+  // True when a record starting at (sy, sx) sorts after every record.
+  bool AfterTail(int sy, int sx) const {
+    return tailRow_ < 0 || sy > tailRow_ || (sy == tailRow_ && sx > static_cast<int>(tailKey_ & 0xFF));
+  }
   void RefreshTail();
   void AfterChange(int y);
   void MaybeCompact();
