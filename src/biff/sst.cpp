@@ -212,6 +212,40 @@ int StrBlock::Close() {
   return 0;
 }
 
+namespace {
+
+// Equal units, eight bytes at a time (texts here are mostly short).
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
+  const std::size_t bytes = 2 * n;
+  const auto* p = reinterpret_cast<const unsigned char*>(a);
+  const auto* q = reinterpret_cast<const unsigned char*>(b);
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, q + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < bytes; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+inline const StrBlock::RecentSlot* StrBlock::FindRecent(std::u16string_view text, std::uint64_t hash) const {
+  if (recentSlots_.empty()) return nullptr;
+  const std::size_t mask = recentSlots_.size() - 1;
+  const auto high = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const RecentSlot& s = recentSlots_[i];
+    if (s.lenPlus1 == 0) return nullptr;
+    if (s.hash == high && s.lenPlus1 == text.size() + 1 &&
+        SameUnits(recentText_.data() + s.at, text.data(), text.size()))
+      return &s;
+  }
+}
+
 int StrBlock::WrtStr(std::u16string_view text) {
   text = text.substr(0, FindUnit(text, u'\0'));
   const std::size_t n = Utf16CutPoint(text, std::min(text.size(), kMaxChars));
@@ -229,19 +263,6 @@ int StrBlock::WrtStr(std::u16string_view text) {
   const int rc = AddEncoded(false);
   if (rc == 0) AddRecent(text, hash, isstLast_);
   return rc;
-}
-
-const StrBlock::RecentSlot* StrBlock::FindRecent(std::u16string_view text, std::uint64_t hash) const {
-  if (recentSlots_.empty()) return nullptr;
-  const std::size_t mask = recentSlots_.size() - 1;
-  const auto high = static_cast<std::uint32_t>(hash >> 32);
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const RecentSlot& s = recentSlots_[i];
-    if (s.lenPlus1 == 0) return nullptr;
-    if (s.hash == high && s.lenPlus1 == text.size() + 1 &&
-        std::memcmp(recentText_.data() + s.at, text.data(), 2 * text.size()) == 0)
-      return &s;
-  }
 }
 
 void StrBlock::AddRecent(std::u16string_view text, std::uint64_t hash, std::uint32_t isst) {
