@@ -247,13 +247,24 @@ inline const StrBlock::RecentSlot* StrBlock::FindRecent(std::u16string_view text
 }
 
 int StrBlock::WrtStr(std::u16string_view text) {
-  text = text.substr(0, FindUnit(text, u'\0'));
-  const std::size_t n = Utf16CutPoint(text, std::min(text.size(), kMaxChars));
-  text = text.substr(0, n);
-  const std::uint64_t hash = HashUnits(text);
+  // The recent texts are stored cut (no NUL, whole characters, at most
+  // kMaxChars): a text equal to one of them needs no cutting, so the index
+  // is asked first with the text as given.
+  std::uint64_t hash = HashUnits(text);
   if (const RecentSlot* hit = FindRecent(text, hash)) {
     isstLast_ = hit->isst;
     return 0;
+  }
+  const std::size_t given = text.size();
+  text = text.substr(0, FindUnit(text, u'\0'));
+  const std::size_t n = Utf16CutPoint(text, std::min(text.size(), kMaxChars));
+  text = text.substr(0, n);
+  if (n != given) {
+    hash = HashUnits(text);
+    if (const RecentSlot* hit = FindRecent(text, hash)) {
+      isstLast_ = hit->isst;
+      return 0;
+    }
   }
   scratch_.resize(3 + 2 * n);
   UniHeader ush;
