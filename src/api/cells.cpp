@@ -21,6 +21,13 @@ std::u16string U16(std::string_view s) { return platform::Utf8ToUtf16(s); }
 // Cursor texts pass through the system code page.
 std::string ThroughCodePage(std::string_view s) { return platform::AnsiToUtf8(platform::Utf8ToAnsi(s)); }
 
+// The cursor text of a position Pos does not keep as numbers; kept out of
+// line so that the common case of Pos stays a few stores.
+[[gnu::noinline]] void PosText(std::string& cursor, CExcelCtrl& ctrl, std::int32_t sx, std::int32_t sy,
+                               std::int32_t ex, std::int32_t ey) {
+  cursor = ctrl.SetPos(sx, sy, ex, ey);
+}
+
 }  // namespace
 
 // ---- DateTime ----------------------------------------------------------------
@@ -173,7 +180,7 @@ Qorvex& Qorvex::Pos(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int3
   if (m_->m_posValid) {
     m_->m_posElement.pos = {sx, sy, ex, ex == -1 ? -1 : ey};
   } else {
-    m_->m_strCell = m_->m_pExcelCtrl->SetPos(sx, sy, ex, ey);
+    PosText(m_->m_strCell, *m_->m_pExcelCtrl, sx, sy, ex, ey);
   }
   return *this;
 }
@@ -228,8 +235,10 @@ void Qorvex::Str(std::string_view value) { Str2(value, 15); }
 
 void Qorvex::Str2(std::string_view value, std::int32_t attr) {
   if (!m_->IsValid()) return;
-  std::u16string& text = m_->m_text;
-  platform::Utf8ToUtf16(value, text);
+  // The converted text goes into the room kept in the state, which only grows.
+  std::u16string& room = m_->m_text;
+  if (room.size() < value.size()) room.resize(value.size());
+  const std::u16string_view text(room.data(), platform::Utf8ToUtf16(value, room.data()));
   const std::uint32_t book = m_->Book();
   const std::int32_t sheet = m_->Sheet();
   m_->SetError(m_->WalkCells([&](std::int32_t x, std::int32_t y) { return XP_WriteStr2W(book, sheet, x, y, text, attr); },

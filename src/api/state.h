@@ -137,14 +137,23 @@ struct Qorvex::State {
   // The same, visiting each cell of a range row by row, left to right.
   template <class OnCell, class OnVar>
   std::int32_t WalkCells(OnCell&& onCell, OnVar&& onVar) {
-    return WalkElements(
-        [&](const CursorElement& e) -> std::int32_t {
-          for (std::int32_t y = e.pos.top; y <= e.pos.bottom; ++y)
-            for (std::int32_t x = e.pos.left; x <= e.pos.right; ++x)
-              if (std::int32_t rc = onCell(x, y); rc != 0) return rc;
-          return 0;
-        },
-        onVar);
+    auto walk = [&](CellRect r) -> std::int32_t {
+      for (std::int32_t y = r.top; y <= r.bottom; ++y)
+        for (std::int32_t x = r.left; x <= r.right; ++x)
+          if (std::int32_t rc = onCell(x, y); rc != 0) return rc;
+      return 0;
+    };
+    // A cursor set by Pos is one element, a cell or a range inside the
+    // sheet: its corners are put in order here without copying the element.
+    if (m_posValid) {
+      CellRect r = m_posElement.pos;
+      if (r.right == -1) r.right = r.left;
+      if (r.bottom == -1) r.bottom = r.top;
+      if (r.left > r.right) std::swap(r.left, r.right);
+      if (r.top > r.bottom) std::swap(r.top, r.bottom);
+      return walk(r);
+    }
+    return WalkElements([&](const CursorElement& e) { return walk(e.pos); }, onVar);
   }
 
   // Value getters (values.cpp): the kind and value of the cursor's first cell.

@@ -158,8 +158,14 @@ inline std::uint64_t HashUnits(std::u16string_view s) noexcept {
     h = (h ^ w) * 0x100000001B3ULL;
     h ^= h >> 29;
   }
+  // The rest: the last eight bytes (overlapping, the length is mixed in
+  // above), or the few bytes of a short text.
   std::uint64_t w = 0;
-  std::memcpy(&w, p + i, n - i);
+  if (i < n && n >= 8) {
+    std::memcpy(&w, p + n - 8, 8);
+  } else {
+    for (std::size_t k = i; k < n; ++k) w |= std::uint64_t{p[k]} << (8 * (k - i));
+  }
   h = (h ^ w) * 0x100000001B3ULL;
   return h ^ (h >> 32);
 }

@@ -212,13 +212,59 @@ int StrBlock::Close() {
   return 0;
 }
 
+namespace {
+
+// Equal units, eight bytes at a time (texts here are mostly short).
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
+  const std::size_t bytes = 2 * n;
+  const auto* p = reinterpret_cast<const unsigned char*>(a);
+  const auto* q = reinterpret_cast<const unsigned char*>(b);
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, q + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < bytes; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+inline const StrBlock::RecentSlot* StrBlock::FindRecent(std::u16string_view text, std::uint64_t hash) const {
+  if (recentSlots_.empty()) return nullptr;
+  const std::size_t mask = recentSlots_.size() - 1;
+  const auto high = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const RecentSlot& s = recentSlots_[i];
+    if (s.lenPlus1 == 0) return nullptr;
+    if (s.hash == high && s.lenPlus1 == text.size() + 1 &&
+        SameUnits(recentText_.data() + s.at, text.data(), text.size()))
+      return &s;
+  }
+}
+
 int StrBlock::WrtStr(std::u16string_view text) {
+  // The recent texts are stored cut (no NUL, whole characters, at most
+  // kMaxChars): a text equal to one of them needs no cutting, so the index
+  // is asked first with the text as given.
+  std::uint64_t hash = HashUnits(text);
+  if (const RecentSlot* hit = FindRecent(text, hash)) {
+    isstLast_ = hit->isst;
+    return 0;
+  }
+  const std::size_t given = text.size();
   text = text.substr(0, FindUnit(text, u'\0'));
   const std::size_t n = Utf16CutPoint(text, std::min(text.size(), kMaxChars));
   text = text.substr(0, n);
-  if (auto it = recent_.find(text); it != recent_.end()) {
-    isstLast_ = it->second;
-    return 0;
+  if (n != given) {
+    hash = HashUnits(text);
+    if (const RecentSlot* hit = FindRecent(text, hash)) {
+      isstLast_ = hit->isst;
+      return 0;
+    }
   }
   scratch_.resize(3 + 2 * n);
   UniHeader ush;
@@ -226,14 +272,31 @@ int StrBlock::WrtStr(std::u16string_view text) {
   std::copy(ush.begin(), ush.end(), scratch_.begin());
   scratch_.resize(3 + static_cast<std::size_t>(bytes));
   const int rc = AddEncoded(false);
-  if (rc == 0 && recent_.size() < kRecentMax) {
-    try {
-      recent_.emplace(std::u16string(text), isstLast_);
-    } catch (const std::bad_alloc&) {
-      // the index is only a shortcut
-    }
-  }
+  if (rc == 0) AddRecent(text, hash, isstLast_);
   return rc;
+}
+
+void StrBlock::AddRecent(std::u16string_view text, std::uint64_t hash, std::uint32_t isst) {
+  // The table is never more than half full, so that every probe ends.
+  if (recentCount_ >= kRecentMax || recentText_.size() + text.size() > kRecentUnitsMax) return;
+  try {
+    if (recentSlots_.empty()) recentSlots_.resize(2 * kRecentMax);
+    const auto at = static_cast<std::uint32_t>(recentText_.size());
+    recentText_.append(text);
+    const std::size_t mask = recentSlots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (recentSlots_[i].lenPlus1 != 0) i = (i + 1) & mask;
+    recentSlots_[i] = {static_cast<std::uint32_t>(hash >> 32), isst, at, static_cast<std::uint32_t>(text.size() + 1)};
+    ++recentCount_;
+  } catch (const std::bad_alloc&) {
+    // the index is only a shortcut
+  }
+}
+
+void StrBlock::ClearRecent() {
+  recentSlots_.clear();
+  recentText_.clear();
+  recentCount_ = 0;
 }
 
 int StrBlock::WrtStr(std::string_view ansi) {
@@ -374,7 +437,7 @@ int StrBlock::AddEncoded(bool fromAnsi) {
 // ---- a template's table ----------------------------------------------------------
 
 int StrBlock::BlockAreaCopy(std::span<const std::uint8_t> body) {
-  recent_.clear();
+  ClearRecent();
   if (!bFirst_ || recPos_ != 0) return -1;
   const bool first = framed_.empty();
   if (AppendArea(body) < 0) return -1;
@@ -387,7 +450,7 @@ int StrBlock::BlockAreaCopy(std::span<const std::uint8_t> body) {
 }
 
 int StrBlock::SetStringTable() {
-  recent_.clear();
+  ClearRecent();
   tmplText_.clear();
   tmplStart_.assign(1, 0);
   if (RecordCount() == 0 || tmplCount_ == 0) return 0;
@@ -417,7 +480,7 @@ int StrBlock::SetStringTable() {
 }
 
 int StrBlock::FF_TableSet(std::span<const std::uint8_t> body) {
-  recent_.clear();
+  ClearRecent();
   if (body.size() < 2) return -1;
   const auto bs = static_cast<std::int16_t>(Get16(body.data()));
   bucketSize_ = bs < 1 ? 8 : bs;

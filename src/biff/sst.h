@@ -30,7 +30,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "biff/biff_string.h"
@@ -160,19 +159,24 @@ class StrBlock {
   std::vector<std::uint64_t> loc_;
   std::vector<std::uint8_t> scratch_;   // header + characters of the string being added
   // Texts added through WrtStr(u16string_view) and their indexes, for up to
-  // kRecentMax texts: a repeated text is found without encoding it again.
-  struct U16Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const noexcept { return static_cast<std::size_t>(HashUnits(s)); }
-  };
-  struct U16Eq {
-    using is_transparent = void;
-    bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
-      return a.size() == b.size() && std::memcmp(a.data(), b.data(), 2 * a.size()) == 0;
-    }
+  // kRecentMax texts (kRecentUnitsMax units in all): a repeated text is found
+  // without encoding it again. Open addressing over 2 x kRecentMax slots; a
+  // slot holds the high half of the text's hash, its index and where its
+  // units lie in recentText_ (lenPlus1 0: free).
+  struct RecentSlot {
+    std::uint32_t hash = 0;
+    std::uint32_t isst = 0;
+    std::uint32_t at = 0;
+    std::uint32_t lenPlus1 = 0;
   };
   static constexpr std::size_t kRecentMax = 4096;
-  std::unordered_map<std::u16string, std::uint32_t, U16Hash, U16Eq> recent_;
+  static constexpr std::size_t kRecentUnitsMax = std::size_t{1} << 20;
+  const RecentSlot* FindRecent(std::u16string_view text, std::uint64_t hash) const;
+  void AddRecent(std::u16string_view text, std::uint64_t hash, std::uint32_t isst);
+  void ClearRecent();
+  std::vector<RecentSlot> recentSlots_;
+  std::u16string recentText_;
+  std::size_t recentCount_ = 0;
 
   // Decoded template strings: string i is tmplText_[tmplStart_[i] .. tmplStart_[i + 1]).
   std::u16string tmplText_;

@@ -74,8 +74,9 @@ int WriteKeywordCell(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32
   return scb.cellList.srtapd(kRecBlank, 6, body, y, x, x, 0, 6);
 }
 
-int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::uint16_t id, int len, void* rec,
-           int fOR, int dlen);
+// Inline into each writer: it runs for every cell.
+[[gnu::always_inline]] inline int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
+                                         std::uint16_t id, int len, void* rec, int fOR, int dlen);
 
 }  // namespace
 
@@ -86,8 +87,8 @@ int RecWrt(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_
 
 namespace {
 
-int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::uint16_t id, int len, void* rec,
-           int fOR, int dlen) {
+[[gnu::always_inline]] inline int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
+                                         std::uint16_t id, int len, void* rec, int fOR, int dlen) {
   if (rec == nullptr || len < 6) return -34;
   if (int rc = CheckFSM(fcb, SheetNo, x, y); rc != 0) return rc;
   CSCB& scb = *fcb->scbCtrl.GetSCB(SheetNo);

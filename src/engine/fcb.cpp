@@ -30,20 +30,6 @@ int CFCB::GetSheetName(std::int32_t nSheetNo, std::u16string& name) const {
 std::uint32_t RegisterFcb(std::unique_ptr<CFCB> fcb) { return Table().Add(std::move(fcb)); }
 std::unique_ptr<CFCB> ReleaseFcb(std::uint32_t dwID) { return Table().Take(dwID); }
 
-int CheckFS(CFCB* fcb, std::int32_t sheetNo) {
-  if (fcb == nullptr) return -3;
-  if (sheetNo < 0 || sheetNo >= fcb->nSheetMax) return -4;
-  fcb->nCurSheet = sheetNo;
-  return 0;
-}
-
-int CheckFSM(CFCB* fcb, std::int32_t sheetNo, std::int32_t x, std::int32_t y) {
-  if (fcb == nullptr) return -3;
-  if (x < 0 || x > 255) return -32;
-  if (y < 0 || y >= MaxRowCountTable[fcb->IsBiff8() ? 1 : 0]) return -32;
-  return CheckFS(fcb, sheetNo);
-}
-
 int CheckFS(std::uint32_t dwID, std::int32_t sheetNo) { return CheckFS(FcbFromId(dwID), sheetNo); }
 
 int CheckFSM(std::uint32_t dwID, std::int32_t sheetNo, std::int32_t x, std::int32_t y) {

@@ -119,9 +119,20 @@ int CheckFS(std::uint32_t dwID, std::int32_t sheetNo);
 // Cell check before a cell write: column 0..255, row below the format's
 // limit (-32), then the sheet check.
 int CheckFSM(std::uint32_t dwID, std::int32_t sheetNo, std::int32_t x, std::int32_t y);
-// The same checks on a block already looked up.
-int CheckFS(CFCB* fcb, std::int32_t sheetNo);
-int CheckFSM(CFCB* fcb, std::int32_t sheetNo, std::int32_t x, std::int32_t y);
+// The same checks on a block already looked up (inline: every cell write
+// makes them).
+inline int CheckFS(CFCB* fcb, std::int32_t sheetNo) {
+  if (fcb == nullptr) return -3;
+  if (sheetNo < 0 || sheetNo >= fcb->nSheetMax) return -4;
+  fcb->nCurSheet = sheetNo;
+  return 0;
+}
+inline int CheckFSM(CFCB* fcb, std::int32_t sheetNo, std::int32_t x, std::int32_t y) {
+  if (fcb == nullptr) return -3;
+  if (x < 0 || x > 255) return -32;
+  if (y < 0 || y >= MaxRowCountTable[fcb->IsBiff8() ? 1 : 0]) return -32;
+  return CheckFS(fcb, sheetNo);
+}
 
 // ---- Queries ---------------------------------------------------------------
 std::int32_t XP_GetVersion(std::uint32_t dwID);

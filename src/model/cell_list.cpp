@@ -39,15 +39,6 @@ std::uint8_t* CellArena::Allocate(std::uint32_t n, int y) {
   return p;
 }
 
-bool CellArena::TryGrow(RowRun& run, std::uint32_t need, int y) {
-  if (need <= run.cap) return true;
-  if (!run.data || run.data + run.cap != top_ || static_cast<std::size_t>(end_ - run.data) < need) return false;
-  top_ = run.data + need;
-  run.cap = need;
-  info_.back().maxRow = std::max(info_.back().maxRow, y);
-  return true;
-}
-
 void CellArena::ReleaseThrough(int y) {
   for (std::size_t i = 0; i + 1 < chunks_.size(); ++i) {
     if (chunks_[i] && info_[i].maxRow <= y) {
@@ -107,6 +98,20 @@ RecView View(const std::uint8_t* p, std::size_t avail) {
   v.last = IsMulRecord(v.id) ? Rd16(p + 4 + v.len - 2) : v.first;
   v.size = static_cast<std::uint32_t>(StoredImageSize(p, avail));
   return v;
+}
+
+// Copies the stored bytes of a record; the bodies of most cells (8 to 16
+// bytes) as two overlapping words, without a call.
+inline void CopyStored(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else {
+    std::memcpy(dst, src, n);
+  }
 }
 
 std::uint32_t ColKey(int first, int last) {
@@ -242,25 +247,46 @@ void ListEx::MaybeCompact() {
   live_ = live;
 }
 
-int ListEx::InsertImage(const std::uint8_t* img, std::size_t n, int sy, int sx, int ex, bool fLast) {
-  if (!EnsureMatrix()) return -1;
+// Writing cells in order: the record goes right after the last record of
+// its row when that row ends at the arena top. False when it cannot be
+// done in place (no such row yet, or the row is elsewhere).
+inline bool ListEx::AppendInPlace(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen,
+                                  int sy, int sx, int ex) {
+  RowRun* r = mx_->GetRow(sy);
+  const std::size_t n = 4 + dlen;
+  if (!r || n > 0xFFFFFFF0u - r->bytes) return false;
+  const std::uint32_t oldCap = r->cap;
+  if (!arena_.TryGrow(*r, r->bytes + static_cast<std::uint32_t>(n), sy)) return false;
+  std::uint8_t* at = r->data + r->bytes;
+  Wr16(at, id);
+  Wr16(at + 2, len);
+  CopyStored(at + 4, dt, dlen);
+  r->bytes += static_cast<std::uint32_t>(n);
+  live_ += r->cap - oldCap;
+  totalSize_ += static_cast<std::int32_t>(n);
+  ++count_;
+  tailRow_ = sy;
+  tailKey_ = CellNodeKey(static_cast<std::uint32_t>(sy), static_cast<std::uint32_t>(sx),
+                         static_cast<std::uint32_t>(ex));
+  return true;
+}
+
+int ListEx::InsertImage(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
+                        int ex) {
+  if (!mx_ && !EnsureMatrix()) return -1;
   const std::uint32_t key = CellNodeKey(static_cast<std::uint32_t>(sy), static_cast<std::uint32_t>(sx),
                                         static_cast<std::uint32_t>(ex));
-  // Tail append: the record sorts after every record (the hint is checked).
-  if (tailRow_ < 0 || sy > tailRow_ || (sy == tailRow_ && sx > static_cast<int>(tailKey_ & 0xFF))) {
-    (void)fLast;
-    RowRun* r = mx_->GetRow(sy);
-    const std::uint32_t oldCap = r ? r->cap : 0;
-    if (r && n <= 0xFFFFFFF0u - r->bytes &&
-        arena_.TryGrow(*r, r->bytes + static_cast<std::uint32_t>(n), sy)) {
-      // The row ends at the arena top: the image goes right after it.
-      std::memcpy(r->data + r->bytes, img, n);
-      r->bytes += static_cast<std::uint32_t>(n);
-      live_ += r->cap - oldCap;
-      totalSize_ += static_cast<std::int32_t>(n);
-    } else if (Splice(sy, r ? r->bytes : 0, 0, {{img, n}}) != 0) {
-      return -1;
-    }
+  // The image is the 4-byte header and the stored bytes; the two pieces go
+  // straight to their place in the row.
+  std::uint8_t head[4];
+  Wr16(head, id);
+  Wr16(head + 2, len);
+  const Piece hp{head, 4}, bp{dt, dlen};
+  // Tail append (srtapd has tried the append in place): the row moves to
+  // fresh room, or is made.
+  if (AfterTail(sy, sx)) {
+    const RowRun* r = mx_->GetRow(sy);
+    if (Splice(sy, r ? r->bytes : 0, 0, {hp, bp}) != 0) return -1;
     ++count_;
     tailRow_ = sy;
     tailKey_ = key;
@@ -268,7 +294,7 @@ int ListEx::InsertImage(const std::uint8_t* img, std::size_t n, int sy, int sx, 
   }
   const RowRun* r = mx_->GetRow(sy);
   if (!r) {
-    if (Splice(sy, 0, 0, {{img, n}}) != 0) return -1;
+    if (Splice(sy, 0, 0, {hp, bp}) != 0) return -1;
     ++count_;
     AfterChange(sy);
     return 0;
@@ -295,7 +321,7 @@ int ListEx::InsertImage(const std::uint8_t* img, std::size_t n, int sy, int sx, 
       }
       const Piece lp{left, sx > v.first ? llen + 4u : 0u};
       const Piece rp{right, v.last > newLast ? rlen + 4u : 0u};
-      if (Splice(sy, off, v.size, {lp, {img, n}, rp}) != 0) return -1;
+      if (Splice(sy, off, v.size, {lp, hp, bp, rp}) != 0) return -1;
       count_ += parts - 1;
       AfterChange(sy);
       return 0;
@@ -306,28 +332,27 @@ int ListEx::InsertImage(const std::uint8_t* img, std::size_t n, int sy, int sx, 
       continue;
     }
     if (k == ckey) {  // same position: the new record replaces the old one
-      if (Splice(sy, off, v.size, {{img, n}}) != 0) return -1;
+      if (Splice(sy, off, v.size, {hp, bp}) != 0) return -1;
       AfterChange(sy);
       return 0;
     }
     break;
   }
-  if (Splice(sy, off, 0, {{img, n}}) != 0) return -1;
+  if (Splice(sy, off, 0, {hp, bp}) != 0) return -1;
   ++count_;
   AfterChange(sy);
   return 0;
 }
 
 int ListEx::srtapd(std::uint16_t id, int len, const void* dt, int sy, int sx, int ex, int fLast, int dlen) {
+  (void)fLast;  // the list finds the tail itself
   if (dlen < len) dlen = len;
   if (len < 0 || len > kMaxRecordBody || dlen > kMaxStoredCell || !dt) return -1;
-  std::uint8_t buf[4 + kMaxStoredCell];
-  Wr16(buf, id);
-  Wr16(buf + 2, static_cast<std::uint32_t>(len));
-  std::memcpy(buf + 4, dt, static_cast<std::size_t>(dlen));
-  const std::size_t n = 4 + static_cast<std::size_t>(dlen);
-  if (CheckCellImage(buf, n, sy, sx, ex) != 0) return -1;
-  return InsertImage(buf, n, sy, sx, ex, fLast != 0);
+  const auto* p = static_cast<const std::uint8_t*>(dt);
+  const auto stored = static_cast<std::size_t>(dlen);
+  if (CheckCellRecord(id, static_cast<std::size_t>(len), p, stored, sy, sx, ex) != 0) return -1;
+  if (mx_ && AfterTail(sy, sx) && AppendInPlace(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex)) return 0;
+  return InsertImage(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex);
 }
 
 int ListEx::FindInRow(const RowRun& r, int sx, std::uint32_t* off, std::uint32_t* size) const {

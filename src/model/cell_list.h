@@ -45,7 +45,14 @@ class CellArena {
   // chunks holding only written rows can be given back, see ReleaseThrough).
   std::uint8_t* Allocate(std::uint32_t n, int y = kAnyRow);
   // Grows run.cap to need in place when the run ends at the arena top.
-  bool TryGrow(RowRun& run, std::uint32_t need, int y = kAnyRow);
+  bool TryGrow(RowRun& run, std::uint32_t need, int y = kAnyRow) {
+    if (need <= run.cap) return true;
+    if (!run.data || run.data + run.cap != top_ || static_cast<std::size_t>(end_ - run.data) < need) return false;
+    top_ = run.data + need;
+    run.cap = need;
+    if (info_.back().maxRow < y) info_.back().maxRow = y;
+    return true;
+  }
   void Free(std::uint8_t* p, std::uint32_t n);
   // Takes over the chunks of other (all counted as freed space).
   void Adopt(CellArena&& other);
@@ -214,7 +221,14 @@ class ListEx {
   };
   bool EnsureMatrix();
   int Splice(int y, std::uint32_t off, std::uint32_t erase, std::initializer_list<Piece> pieces);
-  int InsertImage(const std::uint8_t* img, std::size_t n, int sy, int sx, int ex, bool fLast);
+  int InsertImage(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
+                  int ex);
+  bool AppendInPlace(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
+                     int ex);
+  // True when a record starting at (sy, sx) sorts after every record.
+  bool AfterTail(int sy, int sx) const {
+    return tailRow_ < 0 || sy > tailRow_ || (sy == tailRow_ && sx > static_cast<int>(tailKey_ & 0xFF));
+  }
   void RefreshTail();
   void AfterChange(int y);
   void MaybeCompact();

@@ -72,18 +72,6 @@ void CMXTblY::Recompute() {
     if (!rows[i].empty()) SetFlg(i);
 }
 
-const RowRun* CMXTbl::GetRow(int iy) const {
-  if (iy < 0 || iy > 0xFFFF) return nullptr;
-  const CMXTblY* blk = blocks_[iy >> 8].get();
-  if (!blk) return nullptr;
-  const RowRun& r = blk->rows[iy & 0xFF];
-  return r.empty() ? nullptr : &r;
-}
-
-RowRun* CMXTbl::GetRow(int iy) {
-  return const_cast<RowRun*>(static_cast<const CMXTbl*>(this)->GetRow(iy));
-}
-
 bool CMXTbl::SetRow(int iy, const RowRun& run) {
   if (iy < 0 || iy > 0xFFFF) return false;
   const int b = iy >> 8, y = iy & 0xFF;

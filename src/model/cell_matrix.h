@@ -70,8 +70,14 @@ class CMXTblY : public CMXParent {
 class CMXTbl : public CMXParent {
  public:
   // The row entry of row iy when it holds records, else null.
-  const RowRun* GetRow(int iy) const;
-  RowRun* GetRow(int iy);
+  const RowRun* GetRow(int iy) const {
+    if (iy < 0 || iy > 0xFFFF) return nullptr;
+    const CMXTblY* blk = blocks_[static_cast<std::size_t>(iy >> 8)].get();
+    if (!blk) return nullptr;
+    const RowRun& r = blk->rows[static_cast<std::size_t>(iy & 0xFF)];
+    return r.empty() ? nullptr : &r;
+  }
+  RowRun* GetRow(int iy) { return const_cast<RowRun*>(static_cast<const CMXTbl*>(this)->GetRow(iy)); }
   // Stores the entry of row iy (an empty entry removes the row); creates and
   // destroys blocks as needed. Rows outside 0..65535 are ignored; returns
   // false then, or when a block cannot be had.

@@ -78,11 +78,7 @@ int MulToSgl(std::uint16_t id, const std::uint8_t* pMulRec, std::size_t mulLen, 
   return 1;
 }
 
-std::size_t StoredImageSize(const std::uint8_t* p, std::size_t avail) {
-  if (avail < 4) return 0;
-  std::size_t size = 4 + static_cast<std::size_t>(Rd16(p + 2));
-  if (size > avail) return 0;
-  if (Rd16(p) != kRecFormula) return size;
+std::size_t FormulaImageSize(const std::uint8_t* p, std::size_t avail, std::size_t size) {
   while (avail - size >= 4 && IsAttachedRecord(Rd16(p + size))) {
     std::size_t next = size + 4 + Rd16(p + size + 2);
     if (next > avail) break;
@@ -91,31 +87,13 @@ std::size_t StoredImageSize(const std::uint8_t* p, std::size_t avail) {
   return size;
 }
 
-int CheckCellImage(const std::uint8_t* img, std::size_t stored, int sy, int sx, int ex) {
-  if (stored < 4 || stored - 4 > static_cast<std::size_t>(kMaxStoredCell)) return -1;
-  const std::uint16_t id = Rd16(img);
-  const std::size_t len = Rd16(img + 2);
-  if (IsAttachedRecord(id) || len < 6 || len > static_cast<std::size_t>(kMaxRecordBody) ||
-      4 + len > stored)
-    return -1;
-  const std::uint8_t* b = img + 4;
-  if (sy < 0 || sy > 0xFFFF || sx < 0 || sx > 255 || ex < sx || ex > 255) return -1;
-  if (Rd16(b) != sy || Rd16(b + 2) != sx) return -1;
-  if (IsMulRecord(id)) {
-    const std::size_t esize = static_cast<std::size_t>(MulEntrySize(id));
-    if ((len - 6) % esize != 0) return -1;
-    const std::size_t n = (len - 6) / esize;
-    if (n < 1 || Rd16(b + len - 2) != ex || static_cast<std::size_t>(ex - sx) + 1 != n) return -1;
-  } else if (ex != sx) {
-    return -1;
-  }
-  // Bytes after the body: complete STRING / ARRAY records after a FORMULA.
-  std::size_t pos = 4 + len;
-  if (pos != stored && id != kRecFormula) return -1;
-  while (pos < stored) {
-    if (stored - pos < 4 || !IsAttachedRecord(Rd16(img + pos))) return -1;
-    std::size_t next = pos + 4 + Rd16(img + pos + 2);
-    if (next > stored) return -1;
+// Complete STRING / ARRAY records from len to dlen.
+int CheckAttachedRecords(const std::uint8_t* dt, std::size_t len, std::size_t dlen) {
+  std::size_t pos = len;
+  while (pos < dlen) {
+    if (dlen - pos < 4 || !IsAttachedRecord(Rd16(dt + pos))) return -1;
+    std::size_t next = pos + 4 + Rd16(dt + pos + 2);
+    if (next > dlen) return -1;
     pos = next;
   }
   return 0;

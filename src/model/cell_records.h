@@ -114,16 +114,45 @@ std::size_t GenRecBD(int xcnt, const std::uint8_t* entries, int sy, int wsx, std
 int MulToSgl(std::uint16_t id, const std::uint8_t* pMulRec, std::size_t mulLen, int spos, int dcnt,
              std::uint8_t* pNewRec, std::uint16_t* len);
 
+// The size of a FORMULA image at p whose header and body take size bytes,
+// with the records stored after it, bounded by avail.
+std::size_t FormulaImageSize(const std::uint8_t* p, std::size_t avail, std::size_t size);
+
 // Bytes of the stored cell image at p (header, body and any records stored
 // with a FORMULA), bounded by avail; 0 when the header does not fit.
-std::size_t StoredImageSize(const std::uint8_t* p, std::size_t avail);
+inline std::size_t StoredImageSize(const std::uint8_t* p, std::size_t avail) {
+  if (avail < 4) return 0;
+  const std::size_t size = 4 + static_cast<std::size_t>(Rd16(p + 2));
+  if (size > avail) return 0;
+  return Rd16(p) == kRecFormula ? FormulaImageSize(p, avail, size) : size;
+}
 
-// Checks the image of a cell record about to be stored: header and body
-// complete, body of at least 6 bytes starting with row sy and column sx,
-// columns inside 0..255, a multiple-cell body whose entries run from sx to
-// its last column ex, and bytes after the body only for a FORMULA, made of
-// complete STRING and ARRAY records. Returns 0 or -1.
-int CheckCellImage(const std::uint8_t* img, std::size_t stored, int sy, int sx, int ex);
+// Checks a cell record about to be stored: record id, body length len and
+// the dlen bytes at dt (the body, then what is stored after it): body of at
+// least 6 bytes starting with row sy and column sx, columns inside 0..255, a
+// multiple-cell body whose entries run from sx to its last column ex, and
+// bytes after the body only for a FORMULA, made of complete STRING and ARRAY
+// records. Returns 0 or -1.
+int CheckAttachedRecords(const std::uint8_t* dt, std::size_t len, std::size_t dlen);
+inline int CheckCellRecord(std::uint16_t id, std::size_t len, const std::uint8_t* dt, std::size_t dlen, int sy,
+                           int sx, int ex) {
+  if (dlen > static_cast<std::size_t>(kMaxStoredCell) || IsAttachedRecord(id) || len < 6 ||
+      len > static_cast<std::size_t>(kMaxRecordBody) || len > dlen)
+    return -1;
+  if (sy < 0 || sy > 0xFFFF || sx < 0 || sx > 255 || ex < sx || ex > 255) return -1;
+  if (Rd16(dt) != sy || Rd16(dt + 2) != sx) return -1;
+  if (IsMulRecord(id)) {
+    const std::size_t esize = static_cast<std::size_t>(MulEntrySize(id));
+    if ((len - 6) % esize != 0) return -1;
+    const std::size_t n = (len - 6) / esize;
+    if (n < 1 || Rd16(dt + len - 2) != ex || static_cast<std::size_t>(ex - sx) + 1 != n) return -1;
+  } else if (ex != sx) {
+    return -1;
+  }
+  // Bytes after the body only for a FORMULA.
+  if (len == dlen) return 0;
+  return id == kRecFormula ? CheckAttachedRecords(dt, len, dlen) : -1;
+}
 
 }  // namespace QorvexR
 

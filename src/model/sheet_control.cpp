@@ -170,7 +170,7 @@ CSCB* CSCBCtrl::Get(std::int32_t no) const {
   return sheets_[static_cast<std::size_t>(no)].get();
 }
 
-CSCB* CSCBCtrl::GetSCB(std::int32_t no) {
+CSCB* CSCBCtrl::MakeSCB(std::int32_t no) {
   if (no < 0) return nullptr;
   const std::size_t ix = static_cast<std::size_t>(no);
   if (ix >= sheets_.size()) sheets_.resize(ix + 1);

@@ -139,7 +139,11 @@ class CSCBCtrl {
 
   // The sheet in slot no; an empty slot gets a new sheet with the next
   // default name. Null for a negative number.
-  CSCB* GetSCB(std::int32_t no);
+  CSCB* GetSCB(std::int32_t no) {
+    if (no >= 0 && static_cast<std::size_t>(no) < sheets_.size() && sheets_[static_cast<std::size_t>(no)])
+      return sheets_[static_cast<std::size_t>(no)].get();
+    return MakeSCB(no);
+  }
   CSCB* operator[](std::int32_t no) { return GetSCB(no); }
   // The sheet in slot no without creating one.
   CSCB* Get(std::int32_t no) const;
@@ -162,6 +166,7 @@ class CSCBCtrl {
   std::int32_t nDefNameNo = 0;
 
  private:
+  CSCB* MakeSCB(std::int32_t no);  // GetSCB for a slot still empty
   std::vector<std::unique_ptr<CSCB>> sheets_;
 };
 

@@ -357,7 +357,11 @@ std::string EncodeAnsi(typename In::View text) {
 
 void Utf8ToUtf16(std::string_view text, std::u16string& out) {
   out.resize(text.size());  // never more units than bytes
-  char16_t* o = out.data();
+  out.resize(Utf8ToUtf16(text, out.data()));
+}
+
+std::size_t Utf8ToUtf16(std::string_view text, char16_t* const out) {
+  char16_t* o = out;
   auto* p = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t n = text.size(), i = 0;
   while (i < n) {
@@ -390,7 +394,7 @@ void Utf8ToUtf16(std::string_view text, std::u16string& out) {
       *o++ = static_cast<char16_t>(cp);
     }
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  return static_cast<std::size_t>(o - out);
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {

@@ -14,6 +14,9 @@ namespace QorvexR::platform {
 std::u16string Utf8ToUtf16(std::string_view text);
 // The same into out (its room is reused).
 void Utf8ToUtf16(std::string_view text, std::u16string& out);
+// The same into out, which has room for text.size() units (never more are
+// needed); returns the number of units written.
+std::size_t Utf8ToUtf16(std::string_view text, char16_t* out);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 // The same into out (its room is reused).

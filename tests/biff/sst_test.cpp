@@ -66,6 +66,8 @@ TEST(StrBlock, DeduplicatesByteForByte) {
   ASSERT_EQ(sb.WrtStr(u"\u3042"), 0);
   ASSERT_EQ(sb.WrtStr(u"abc\0tail"), 0);  // cut at its NUL: the same string
   EXPECT_EQ(sb.isstLast(), 0u);
+  ASSERT_EQ(sb.WrtStr(std::u16string_view(u"abc\0tail", 8)), 0);  // the NUL inside the text
+  EXPECT_EQ(sb.isstLast(), 0u);
   ASSERT_EQ(sb.WrtStr(std::string_view("abc")), 0);  // 8-bit source: its own entry
   EXPECT_EQ(sb.isstLast(), 3u);
   ASSERT_EQ(sb.Close(), 0);
@@ -145,6 +147,12 @@ TEST(StrBlock, LongStringsAreCutAndReadBack) {
   std::u16string pair = std::u16string(32766, u'a') + u"\U0001F600";
   ASSERT_EQ(sb.WrtStr(pair), 0);  // unit 32767 is a high surrogate: cut before it
   ASSERT_EQ(sb.WrtStr(std::u16string(32767, u'b')), 0);
+  // Written again, whole or as already cut: the strings found, none added.
+  for (const std::u16string& again : {wide, wide.substr(0, 32767), pair, pair.substr(0, 32766)}) {
+    ASSERT_EQ(sb.WrtStr(again), 0);
+    EXPECT_EQ(sb.isstLast(), again[0] == u'a' ? 1u : 0u);
+  }
+  EXPECT_EQ(sb.cstUnique(), 3u);
   ASSERT_EQ(sb.Close(), 0);
   EXPECT_EQ(Read(sb, 0), wide.substr(0, 32767));
   EXPECT_EQ(Read(sb, 1), pair.substr(0, 32766));

@@ -456,6 +456,78 @@ TEST(CompoundFile, BigBookRoundTripsAndOlefileAgrees) {
   EXPECT_EQ(tree, "tree ok");
 }
 
+// The first stream written to a created file goes straight to the sectors
+// after the header; it must read, change and commit like a stream held in
+// memory, whatever is done to it before the commit.
+TEST(CompoundFile, StreamWrittenFirstBehavesAsAnyOther) {
+  struct Case {
+    const char* what;
+    std::size_t size;     // bytes written first, in 8 KB pieces
+    std::size_t resize;   // SetSize afterwards (0: none)
+    bool destroy;         // the first stream is destroyed again
+  };
+  const Case cases[] = {
+      {"big, one piece rewritten", 300'000, 0, false},
+      {"small: ends in the mini stream", 3000, 0, false},
+      {"cut short, then grown", 100'000, 50'000, false},
+      {"destroyed", 100'000, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "spool.cfb";
+    Bytes first = Pattern(c.size, 21);
+    const Bytes second = Pattern(20'000, 22);
+    {
+      auto cf = CreateAt(path);
+      Storage& root = cf->Root();
+      WriteStream(root, "Workbook", first);  // after "Alpha" in directory order (shorter names first)
+      Stream* s = nullptr;
+      ASSERT_EQ(root.OpenStream("Workbook", s), kOk);
+      // Rewrite a piece in the middle, as a block written back late would.
+      const Bytes patch = Pattern(1000, 23);
+      if (c.size > 10'000) {
+        ASSERT_EQ(s->Seek(5000), 5000);
+        ASSERT_EQ(s->Write(patch.data(), patch.size()), 1000);
+        std::copy(patch.begin(), patch.end(), first.begin() + 5000);
+      }
+      if (c.resize != 0) {
+        ASSERT_EQ(s->SetSize(static_cast<std::int64_t>(c.resize)), kOk);
+        ASSERT_EQ(s->SetSize(static_cast<std::int64_t>(c.resize) + 7000), kOk);
+        first.resize(c.resize);
+        first.resize(c.resize + 7000, 0);  // growth reads as zeros
+      }
+      ASSERT_EQ(s->Seek(0), 0);
+      EXPECT_TRUE(ReadAll(s) == first);  // read back before the commit
+      WriteStream(root, "Alpha", second);
+      if (c.destroy) {
+        ASSERT_EQ(root.DestroyElement("Workbook"), kOk);
+      }
+      ASSERT_EQ(cf->Commit(), kOk);
+    }
+    if (!c.destroy && c.resize == 0 && first.size() >= 4096) {
+      // Laid out first: its bytes follow the header (a resize takes the
+      // stream into memory, which then goes in directory order).
+      const Bytes b = ReadFileBytes(path);
+      ASSERT_GE(b.size(), 512 + first.size());
+      EXPECT_TRUE(std::equal(first.begin(), first.end(), b.begin() + 512));
+    }
+    auto cf = OpenRead(path);
+    ASSERT_TRUE(cf);
+    Stream* s = nullptr;
+    EXPECT_EQ(cf->Root().HasElement("Workbook"), !c.destroy);
+    if (!c.destroy) {
+      ASSERT_EQ(cf->Root().OpenStream("Workbook", s), kOk);
+      EXPECT_TRUE(ReadAll(s) == first);
+    }
+    ASSERT_EQ(cf->Root().OpenStream("Alpha", s), kOk);
+    EXPECT_TRUE(ReadAll(s) == second);
+    std::string tree;
+    EXPECT_EQ(OlefileListing(path, &tree), OurListing(*cf));
+    EXPECT_EQ(tree, "tree ok");
+  }
+}
+
 TEST(CompoundFile, DestroyAndRecreateKeepsEverythingElse) {
   TempDir dir;
   const std::string first = dir / "first.xls";
