@@ -99,23 +99,25 @@ struct Qorvex::State {
   }
   std::int32_t Sheet() const { return m_pBookInfo->nSheetNo; }
 
+  // A cell (right and bottom -1) or range with its corners in order.
+  static void InOrder(CellRect& p) {
+    if (p.right == -1) p.right = p.left;
+    if (p.bottom == -1) p.bottom = p.top;
+    if (p.left > p.right) std::swap(p.left, p.right);
+    if (p.top > p.bottom) std::swap(p.top, p.bottom);
+  }
+
   // Walks the cursor element by element. onVar(element) handles a template
   // variable; onRange(element) a cell or range element (with its corners in
   // order). The first non-zero result ends the walk and is returned; an
   // element without a position gives -32.
   template <class OnRange, class OnVar>
   std::int32_t WalkElements(OnRange&& onRange, OnVar&& onVar) {
-    auto inOrder = [](CellRect& p) {
-      if (p.right == -1) p.right = p.left;
-      if (p.bottom == -1) p.bottom = p.top;
-      if (p.left > p.right) std::swap(p.left, p.right);
-      if (p.top > p.bottom) std::swap(p.top, p.bottom);
-    };
     if (m_posValid) {
       // One cell or range inside the sheet, no further element.
       CursorElement e;
       e.pos = m_posElement.pos;
-      inOrder(e.pos);
+      InOrder(e.pos);
       return onRange(e);
     }
     std::string_view rest{m_strCell};
@@ -127,7 +129,7 @@ struct Qorvex::State {
       } else if (e.pos.left == -1 && e.pos.top == -1) {
         rc = -32;
       } else {
-        inOrder(e.pos);
+        InOrder(e.pos);
         rc = onRange(e);
       }
       if (rc != 0 || !e.hasNext) return rc;
@@ -147,10 +149,7 @@ struct Qorvex::State {
     // sheet: its corners are put in order here without copying the element.
     if (m_posValid) {
       CellRect r = m_posElement.pos;
-      if (r.right == -1) r.right = r.left;
-      if (r.bottom == -1) r.bottom = r.top;
-      if (r.left > r.right) std::swap(r.left, r.right);
-      if (r.top > r.bottom) std::swap(r.top, r.bottom);
+      InOrder(r);
       return walk(r);
     }
     return WalkElements([&](const CursorElement& e) { return walk(e.pos); }, onVar);
