@@ -50,12 +50,6 @@ bool File::Close() noexcept {
   return rc == 0;
 }
 
-bool File::Readable() const {
-  if (fd_ < 0) return false;
-  const int flags = ::fcntl(fd_, F_GETFL);
-  return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
-}
-
 std::int64_t File::ReadAt(std::int64_t offset, void* buf, std::size_t n) const {
   if (fd_ < 0 || offset < 0) return -1;
   auto* p = static_cast<unsigned char*>(buf);

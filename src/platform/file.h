@@ -48,8 +48,6 @@ class File {
   std::int64_t Write(const void* buf, std::size_t n);
   // Size in bytes, or -1.
   std::int64_t Size() const;
-  // True when the descriptor was opened for reading (as well).
-  bool Readable() const;
   bool Truncate(std::int64_t size);
   bool Sync();
 

@@ -14,8 +14,8 @@
 // Each storage's children form a balanced binary tree in directory order;
 // the nodes of an incomplete bottom level are red and all others black, which
 // is a valid red-black tree. Stream bytes go out in large writes straight from
-// the chunks that hold them (a spooled stream is on its sectors already); the
-// tables are built in one buffer and written in one transfer, the header last.
+// the chunks that hold them; the tables are built in one buffer and written
+// in one transfer, the header last.
 #include <algorithm>
 #include <cstring>
 
@@ -69,19 +69,15 @@ int CompoundFile::Impl::Commit() {
   if (order.size() > kMaxRegSect) return kTooLarge;
 
   // The bytes of unchanged streams are still in this file, which is about
-  // to be overwritten: take them into memory first. A spooled stream stays
-  // where it is, on the first sectors, unless it belongs in the mini stream.
+  // to be overwritten: take them into memory first.
   for (Entry* e : order) {
     if (e->dir.type != kTypeStream) continue;
-    if (e == spool && e->size >= kMiniCutoff) continue;
     if (const int rc = MakeResident(*e); rc != kOk) return rc;
   }
-  const bool spooled = spool != nullptr && spool->alive;
 
-  // Places: big streams on sectors (the spooled one first), small ones in the
-  // mini stream.
+  // Places: big streams on sectors, small ones in the mini stream.
   std::vector<DirEntry> dir(order.size());
-  std::uint64_t bigSectors = spooled ? CeilDiv(spool->size, kSector) : 0;
+  std::uint64_t bigSectors = 0;
   std::uint64_t miniUnits = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
     Entry* e = order[i];
@@ -92,9 +88,7 @@ int CompoundFile::Impl::Commit() {
     d.size = 0;
     if (d.type != kTypeStream || e->size == 0) continue;
     d.size = e->size;
-    if (e == spool) {
-      d.start = 0;
-    } else if (e->size < kMiniCutoff) {
+    if (e->size < kMiniCutoff) {
       d.start = static_cast<std::uint32_t>(miniUnits);
       miniUnits += CeilDiv(e->size, kMiniSectorSize);
     } else {
@@ -206,16 +200,12 @@ int CompoundFile::Impl::Commit() {
     const DirEntry& d = dir[i];
     if (d.type != kTypeStream || d.size < kMiniCutoff) continue;
     std::uint64_t at = (std::uint64_t{d.start} + 1) * kSector;
-    if (order[i] == spool) {
-      at += d.size;  // already in place
-    } else {
-      const bool ok = order[i]->data.ForEachSpan([&](const std::uint8_t* p, std::size_t n) {
-        if (file.WriteAt(static_cast<std::int64_t>(at), p, n) < 0) return false;
-        at += n;
-        return true;
-      });
-      if (!ok) return kIo;
-    }
+    const bool ok = order[i]->data.ForEachSpan([&](const std::uint8_t* p, std::size_t n) {
+      if (file.WriteAt(static_cast<std::int64_t>(at), p, n) < 0) return false;
+      at += n;
+      return true;
+    });
+    if (!ok) return kIo;
     const std::size_t pad = static_cast<std::size_t>(-d.size & (kSector - 1));
     if (pad != 0 && file.WriteAt(static_cast<std::int64_t>(at), kZeros, pad) < 0) return kIo;
   }

@@ -24,7 +24,6 @@ struct Entry {
     kNone,    // storage, or empty new stream
     kFile,    // in the opened file, along chain
     kMemory,  // in data
-    kSpool,   // in the created file, from kSpoolBase on (see Impl::spool)
   };
 
   DirEntry dir;  // name, type, class id, state, times; start and size in the opened file
@@ -65,18 +64,6 @@ struct CompoundFile::Impl {
 
   std::vector<std::unique_ptr<Entry>> entries;
   Entry* root = nullptr;
-
-  // Spooling: in a created file, the first stream written goes straight to
-  // its final place, the sectors right after the header, instead of being
-  // held in memory; Commit lays it out first. Once that stream is taken
-  // back into memory (or destroyed), no stream is spooled again, so that
-  // the region never holds stale bytes under a new stream.
-  static constexpr std::uint64_t kSpoolBase = kHeaderSize;
-  bool created = false;  // created on a readable, empty file: spooling allowed
-  bool spoolUsed = false;
-  Entry* spool = nullptr;
-  // True when e's bytes go (or can start to go) to the spool region.
-  bool Spools(Entry& e);
 
   // reader (compound_file.cpp)
   int Load();

@@ -21,7 +21,6 @@
 #include "storage/compound_file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "storage/cfb_internal.h"
@@ -282,35 +281,10 @@ std::int64_t CompoundFile::Impl::ReadFromFile(const Entry& e, std::uint64_t pos,
   return static_cast<std::int64_t>(done);
 }
 
-bool CompoundFile::Impl::Spools(Entry& e) {
-  if (e.source == Entry::Source::kSpool) return true;
-  if (!created || spoolUsed || e.source != Entry::Source::kNone || e.size != 0) return false;
-  spool = &e;
-  spoolUsed = true;
-  e.source = Entry::Source::kSpool;
-  return true;
-}
-
 int CompoundFile::Impl::MakeResident(Entry& e) {
   if (e.source == Entry::Source::kMemory) return kOk;
   if (e.source == Entry::Source::kNone) {
     e.source = Entry::Source::kMemory;
-    return kOk;
-  }
-  if (e.source == Entry::Source::kSpool) {
-    e.data.AllocateForOverwrite(e.size);
-    std::uint64_t pos = 0;
-    const bool ok = e.data.ForEachSpan([&](std::uint8_t* p, std::size_t n) {
-      if (file.ReadAt(static_cast<std::int64_t>(kSpoolBase + pos), p, n) != static_cast<std::int64_t>(n)) return false;
-      pos += n;
-      return true;
-    });
-    if (!ok) {
-      e.data.Clear();
-      return kIo;
-    }
-    e.source = Entry::Source::kMemory;
-    spool = nullptr;
     return kOk;
   }
   if (const int rc = ResolveStream(e); rc != kOk) return rc;
@@ -349,9 +323,6 @@ int CompoundFile::Create(platform::File file, std::unique_ptr<CompoundFile>& out
     auto cf = std::make_unique<CompoundFile>(Key{});
     cf->impl_->file = std::move(file);
     cf->impl_->writable = true;
-    // Spooling reads the spooled bytes back when it must and relies on the
-    // region holding nothing else: only for a readable, empty file.
-    cf->impl_->created = cf->impl_->file.Readable() && cf->impl_->file.Size() == 0;
     DirEntry rootDir;
     rootDir.name = u"Root Entry";
     rootDir.type = kTypeRoot;
@@ -484,7 +455,6 @@ int Storage::DestroyElement(std::string_view name) {
     Entry* e = work.back();
     work.pop_back();
     e->alive = false;
-    if (file_->impl_->spool == e) file_->impl_->spool = nullptr;
     e->data.Clear();
     e->chain.clear();
     e->chain.shrink_to_fit();
@@ -549,16 +519,6 @@ std::int64_t Stream::Read(void* buf, std::size_t n) {
     case Entry::Source::kMemory:
       got = static_cast<std::int64_t>(e.data.Read(pos, buf, n));
       break;
-    case Entry::Source::kSpool:
-      // Bytes never written inside the stream read as zeros (the created
-      // file holds nothing else there).
-      got = file_->impl_->file.ReadAt(static_cast<std::int64_t>(CompoundFile::Impl::kSpoolBase + pos), buf, n);
-      if (got < 0) return kIo;
-      if (static_cast<std::size_t>(got) < n) {
-        std::memset(static_cast<std::uint8_t*>(buf) + got, 0, n - static_cast<std::size_t>(got));
-        got = static_cast<std::int64_t>(n);
-      }
-      break;
     case Entry::Source::kNone:
       break;
   }
@@ -574,15 +534,9 @@ std::int64_t Stream::Write(const void* buf, std::size_t n) {
   const auto pos = static_cast<std::uint64_t>(pos_);
   if (n >= kStreamLimit || pos + n >= kStreamLimit) return kTooLarge;
   return Guard([&] {
-    CompoundFile::Impl& impl = *file_->impl_;
-    if (impl.Spools(e)) {
-      if (impl.file.WriteAt(static_cast<std::int64_t>(CompoundFile::Impl::kSpoolBase + pos), buf, n) < 0) return int{kIo};
-      e.size = std::max<std::uint64_t>(e.size, pos + n);
-    } else {
-      if (const int rc = impl.MakeResident(e); rc != kOk) return rc;
-      e.data.Write(pos, buf, n);
-      e.size = e.data.size();
-    }
+    if (const int rc = file_->impl_->MakeResident(e); rc != kOk) return rc;
+    e.data.Write(pos, buf, n);
+    e.size = e.data.size();
     pos_ += static_cast<std::int64_t>(n);
     return static_cast<int>(n);
   });
