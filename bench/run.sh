@@ -30,7 +30,7 @@ if [ ${#peers[@]} -eq 0 ]; then
 fi
 scripts/install-deps.sh "${packages[@]}"
 
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQORVEX_BUILD_TESTS=OFF -DQORVEX_BUILD_EXAMPLES=OFF >/dev/null
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQORVEX_LTO=ON -DQORVEX_BUILD_TESTS=OFF -DQORVEX_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build/bench -j"$(nproc 2>/dev/null || echo 2)" --target qorvex_bench
 
 export BENCH_WORK=$root/build/bench-work BENCH_BUILD=$root/build/bench-build

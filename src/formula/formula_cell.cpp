@@ -83,10 +83,10 @@ std::vector<std::uint8_t> StringRecord(const CFCB& fcb, std::string_view answer)
     Wr16(body.data(), static_cast<std::uint32_t>(answer.size()));
     body.insert(body.end(), answer.begin(), answer.end());
   }
-  std::vector<std::uint8_t> rec(4);
+  std::vector<std::uint8_t> rec(4 + body.size());
   Wr16(rec.data(), kRecString);
   Wr16(rec.data() + 2, static_cast<std::uint32_t>(body.size()));
-  rec.insert(rec.end(), body.begin(), body.end());
+  std::memcpy(rec.data() + 4, body.data(), body.size());  // body holds its count at least
   return rec;
 }
 
