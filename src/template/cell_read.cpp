@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -992,6 +993,29 @@ std::int32_t ReadBinFrom(TBookFcb& book, CellReadState& st, const SheetRows& sh,
       }
       pos = rd.next();
       continue;
+    }
+    // The cells most books are made of, a number or a shared string, taken
+    // straight from the record: the results of the decoding below.
+    if (!pending && (k == Kind::kNumber || k == Kind::kLabelSst)) {
+      const std::uint8_t* p = rd.body().data();
+      const std::uint16_t len = rd.len();
+      const std::int32_t row = Rd16(p), col = Rd16(p + 2);
+      if (row < book.nMaxRows && col < kColumns && len >= (k == Kind::kNumber ? 14 : 10)) {
+        c.x = col;
+        c.y = row;
+        c.xf = Rd16(p + 4);
+        if (k == Kind::kNumber) {
+          c.type = kBinNumber;
+          c.dbl = RdDouble(p + 6);
+        } else if (const SharedText* t = CachedSharedString(book, Rd32(p + 6))) {
+          SetText(c, t->text, &t->utf8);
+        } else {
+          st.scratch = SharedString(book, Rd32(p + 6), true);
+          SetText(c, st.scratch);
+        }
+        st.lReadPos = rd.next();
+        return st.lReadPos;
+      }
     }
     if (k == Kind::kEof) {
       if (pending) return pendingEmpty(pos);
