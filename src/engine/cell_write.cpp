@@ -71,24 +71,27 @@ int WriteKeywordCell(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32
   // The keys follow, so that later writes at or before this cell are not
   // appended after it.
   WidenKeys(scb, x, y);
-  return scb.cellList.srtapd(kRecBlank, 6, body, y, x, x, 0, 6);
+  return scb.cellList.PutCell(kRecBlank, 6, body, y, x);
 }
 
-// Inline into each writer: it runs for every cell.
+// Inline into each writer: it runs for every cell. built: the record is one
+// of the single-cell records built in this file (from CellHead, at a checked
+// position, nothing stored after the body); other records are checked in full
+// by the cell list.
 [[gnu::always_inline]] inline int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
-                                         std::uint16_t id, int len, void* rec, int fOR, int dlen);
+                                         std::uint16_t id, int len, void* rec, int fOR, int dlen, bool built);
 
 }  // namespace
 
 int RecWrt(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::uint16_t id, int len,
            void* rec, int fOR, int dlen) {
-  return RecWrt(FcbFromId(dwID), SheetNo, x, y, id, len, rec, fOR, dlen);
+  return RecWrt(FcbFromId(dwID), SheetNo, x, y, id, len, rec, fOR, dlen, false);
 }
 
 namespace {
 
 [[gnu::always_inline]] inline int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
-                                         std::uint16_t id, int len, void* rec, int fOR, int dlen) {
+                                         std::uint16_t id, int len, void* rec, int fOR, int dlen, bool built) {
   if (rec == nullptr || len < 6) return -34;
   if (int rc = CheckFSM(fcb, SheetNo, x, y); rc != 0) return rc;
   CSCB& scb = *fcb->scbCtrl.GetSCB(SheetNo);
@@ -124,7 +127,9 @@ namespace {
   }
   xf = DefaultCellXf(scb, xf, x, y);
   Wr16(body + 4, static_cast<std::uint32_t>(xf));
-  if (scb.cellList.srtapd(id, len, rec, y, x, x, last ? 1 : 0, dlen) != 0) return -40;
+  const int rc = built ? scb.cellList.PutCell(id, len, body, y, x)
+                       : scb.cellList.srtapd(id, len, rec, y, x, x, last ? 1 : 0, dlen);
+  if (rc != 0) return -40;
   return 0;
 }
 
@@ -154,7 +159,7 @@ int XP_WriteStr2W(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std:
     std::uint8_t body[10];
     CellHead(body, x, y, xfno);
     Wr32(body + 6, sst->isstLast());
-    return RecWrt(fcb, SheetNo, x, y, kRecLabelSst, 10, body, fOR, 10);
+    return RecWrt(fcb, SheetNo, x, y, kRecLabelSst, 10, body, fOR, 10, true);
   }
   const std::string ansi = platform::Utf16ToAnsi(wstr);
   const std::size_t n = AnsiCutPoint(ansi, std::min(ansi.size(), kMaxLabelBytes));
@@ -163,7 +168,7 @@ int XP_WriteStr2W(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std:
   Wr16(body.data() + 6, static_cast<std::uint32_t>(n));
   std::memcpy(body.data() + 8, ansi.data(), n);
   const int len = static_cast<int>(body.size());
-  return RecWrt(fcb, SheetNo, x, y, kRecLabel, len, body.data(), fOR, len);
+  return RecWrt(fcb, SheetNo, x, y, kRecLabel, len, body.data(), fOR, len, true);
 }
 
 int XP_WriteInt(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::int32_t dt) {
@@ -180,7 +185,7 @@ int XP_WriteInt2(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::
   std::uint8_t body[10];
   CellHead(body, x, y, xfno);
   Wr32(body + 6, (static_cast<std::uint32_t>(dt) << 2) | 2u);
-  return RecWrt(fcb, SheetNo, x, y, kRecRk, 10, body, fOR, 10);
+  return RecWrt(fcb, SheetNo, x, y, kRecRk, 10, body, fOR, 10, true);
 }
 
 int XP_WriteDouble(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, double dt) {
@@ -197,7 +202,7 @@ int XP_WriteDouble2(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, st
   std::uint8_t body[14];
   CellHead(body, x, y, xfno);
   std::memcpy(body + 6, &dt, 8);
-  return RecWrt(fcb, SheetNo, x, y, kRecNumber, 14, body, fOR, 14);
+  return RecWrt(fcb, SheetNo, x, y, kRecNumber, 14, body, fOR, 14, true);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "model/cell_list.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace QorvexR {
@@ -353,6 +354,13 @@ int ListEx::srtapd(std::uint16_t id, int len, const void* dt, int sy, int sx, in
   if (CheckCellRecord(id, static_cast<std::size_t>(len), p, stored, sy, sx, ex) != 0) return -1;
   if (mx_ && AfterTail(sy, sx) && AppendInPlace(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex)) return 0;
   return InsertImage(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex);
+}
+
+int ListEx::PutCell(std::uint16_t id, int len, const std::uint8_t* body, int sy, int sx) {
+  assert(body && CheckCellRecord(id, static_cast<std::size_t>(len), body, static_cast<std::size_t>(len), sy, sx, sx) == 0);
+  const auto n = static_cast<std::size_t>(len);
+  if (mx_ && AfterTail(sy, sx) && AppendInPlace(id, static_cast<std::uint16_t>(len), body, n, sy, sx, sx)) return 0;
+  return InsertImage(id, static_cast<std::uint16_t>(len), body, n, sy, sx, sx);
 }
 
 int ListEx::FindInRow(const RowRun& r, int sx, std::uint32_t* off, std::uint32_t* size) const {

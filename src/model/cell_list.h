@@ -111,6 +111,12 @@ class ListEx {
   // record whose entries do not run from sx to ex, stored bytes after a
   // non-FORMULA body, or an ARRAY/STRING record on its own).
   int srtapd(std::uint16_t id, int len, const void* dt, int sy, int sx, int ex, int fLast, int dlen);
+  // The same for a single-cell record the caller has just built itself: a
+  // body of len bytes (6 up to kMaxRecordBody, nothing stored after it) that
+  // starts with row sy (0..65535) and column sx (0..255). The checks srtapd
+  // makes of records from elsewhere are the caller's part here (debug builds
+  // still make them).
+  int PutCell(std::uint16_t id, int len, const std::uint8_t* body, int sy, int sx);
   // Removes the record that starts at column sx of row sy. 0 or -1 (none).
   int DelRec(int sx, int sy);
 
