@@ -101,6 +101,20 @@ RecView View(const std::uint8_t* p, std::size_t avail) {
   return v;
 }
 
+// Counts the records of a run and finds their largest last column.
+void Summarize(RowRun& run) {
+  run.records = 0;
+  run.lastColPlus1 = 0;
+  std::uint32_t off = 0;
+  while (off < run.bytes) {
+    const RecView v = View(run.data + off, run.bytes - off);
+    if (v.size == 0) break;
+    ++run.records;
+    run.lastColPlus1 = std::max<std::uint16_t>(run.lastColPlus1, static_cast<std::uint16_t>(v.last + 1));
+    off += v.size;
+  }
+}
+
 // Copies the stored bytes of a record; the bodies of most cells (8 to 16
 // bytes) as two overlapping words, without a call.
 inline void CopyStored(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
@@ -173,6 +187,7 @@ int ListEx::Splice(int y, std::uint32_t off, std::uint32_t erase, std::initializ
       dst += pc.n;
     }
     run.bytes = static_cast<std::uint32_t>(newBytes);
+    Summarize(run);
     if (r) *r = run;
     else if (!mx_->SetRow(y, run)) return -1;
   } else {
@@ -190,6 +205,7 @@ int ListEx::Splice(int y, std::uint32_t off, std::uint32_t erase, std::initializ
     }
     if (run.bytes > off + erase) std::memcpy(dst, run.data + off + erase, run.bytes - off - erase);
     RowRun moved{p, static_cast<std::uint32_t>(newBytes), cap};
+    Summarize(moved);
     if (!r && !mx_->SetRow(y, moved)) {
       arena_.Free(p, cap);
       return -1;
@@ -263,6 +279,8 @@ inline bool ListEx::AppendInPlace(std::uint16_t id, std::uint16_t len, const std
   Wr16(at + 2, len);
   CopyStored(at + 4, dt, dlen);
   r->bytes += static_cast<std::uint32_t>(n);
+  ++r->records;
+  if (ex + 1 > r->lastColPlus1) r->lastColPlus1 = static_cast<std::uint16_t>(ex + 1);
   live_ += r->cap - oldCap;
   totalSize_ += static_cast<std::int32_t>(n);
   ++count_;
@@ -607,7 +625,10 @@ int ListEx::Copy(const ListEx& src, int bSortMode, int bAppendMode) {
   for (int y = src.NextRow(0); y >= 0; y = src.NextRow(y + 1)) {
     const RowRun* r = src.mx_->GetRow(y);
     std::uint8_t* p = arena_.Allocate(r->bytes, y);
-    if (!p || !mx_->SetRow(y, RowRun{p, r->bytes, r->bytes})) {
+    RowRun run = *r;
+    run.data = p;
+    run.cap = r->bytes;
+    if (!p || !mx_->SetRow(y, run)) {
       Release();
       return -1;
     }
@@ -636,18 +657,10 @@ std::span<std::uint8_t> ListEx::MutableRowImages(int y) {
 bool ListEx::RowInfo(int y, RowSummary& out) const {
   const RowRun* r = mx_ ? mx_->GetRow(y) : nullptr;
   if (!r) return false;
-  out = RowSummary{};
+  out.firstCol = Rd16(r->data + 6);  // records are in column order
+  out.lastColPlus1 = r->lastColPlus1;
   out.bytes = r->bytes;
-  std::uint32_t off = 0;
-  bool first = true;
-  while (off < r->bytes) {
-    const RecView v = View(r->data + off, r->bytes - off);
-    if (first) out.firstCol = v.first;
-    first = false;
-    out.lastColPlus1 = std::max(out.lastColPlus1, v.last + 1);
-    ++out.records;
-    off += v.size;
-  }
+  out.records = r->records;
   return true;
 }
 

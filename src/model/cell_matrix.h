@@ -8,8 +8,8 @@
 // A row entry (RowRun) addresses the row's cell record images, which lie
 // back to back in key order in memory owned by the cell list; the matrix
 // holds addresses only and never frees them. A node is found inside its row
-// by walking that row's images (at most 256 records), so the index costs 16
-// bytes per row in use and 4 KB per block of 256 rows, nothing per cell.
+// by walking that row's images (at most 256 records), so the index costs 24
+// bytes per row in use and 6 KB per block of 256 rows, nothing per cell.
 //
 //   presence   bit (i mod 8) of byte i / 8, least significant first
 //   nFirst     lowest index in use, 0x7FFFFFFF when empty
@@ -23,11 +23,15 @@
 
 namespace QorvexR {
 
-// The record images of one row: bytes in use and room at data.
+// The record images of one row: bytes in use and room at data, with the
+// number of records and the largest last column + 1 among them (kept by the
+// cell list as it changes the row).
 struct RowRun {
   std::uint8_t* data = nullptr;
   std::uint32_t bytes = 0;
   std::uint32_t cap = 0;
+  std::uint16_t records = 0;
+  std::uint16_t lastColPlus1 = 0;
   bool empty() const { return bytes == 0; }
 };
 
