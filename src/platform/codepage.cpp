@@ -29,6 +29,9 @@
 #include <memory>
 #include <type_traits>
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace QorvexR::platform {
 namespace {
@@ -370,7 +373,12 @@ std::size_t Utf8ToUtf16(std::string_view text, char16_t* const out) {
       std::uint64_t w;
       std::memcpy(&w, p + i, 8);
       if (w & 0x8080808080808080ULL) break;
+#if defined(__SSE2__)
+      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
       for (int k = 0; k < 8; ++k) o[k] = p[i + k];
+#endif
       o += 8;
       i += 8;
     }
@@ -379,10 +387,13 @@ std::size_t Utf8ToUtf16(std::string_view text, char16_t* const out) {
       *o++ = p[i++];
       continue;
     }
-    // Well-formed three-byte sequences outside the surrogates, inline.
+    // Runs of well-formed three-byte sequences outside the surrogates
+    // (kana and kanji), inline.
     if (p[i] >= 0xE1 && p[i] <= 0xEC && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
-      *o++ = static_cast<char16_t>(((p[i] & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-      i += 3;
+      do {
+        *o++ = static_cast<char16_t>(((p[i] & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+        i += 3;
+      } while (i + 2 < n && p[i] >= 0xE1 && p[i] <= 0xEC && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80);
       continue;
     }
     char32_t cp;

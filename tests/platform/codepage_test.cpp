@@ -108,6 +108,13 @@ TEST(CodePage, Utf8ToUtf16ReplacesMalformedSequences) {
       {"\xE6\xBCz", u"\uFFFDz"},               // cut before ASCII
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\xFF", u"\uFFFD"},
+      // runs of three-byte characters, ending in a cut, a surrogate, a
+      // four-byte character or eight ASCII bytes
+      {"\xE5\xA3\xB2\xE4\xB8\x8A\xE6\xBC", u"\u58F2\u4E0A\uFFFD"},
+      {"\xE5\xA3\xB2\xED\xA0\x80\xE4\xB8\x8A", u"\u58F2\uFFFD\uFFFD\uFFFD\u4E0A"},
+      {"\xE5\xA3\xB2\xE4\xB8\x8A\xF0\x9F\x98\x80", u"\u58F2\u4E0A\U0001F600"},
+      {"\xE5\xA3\xB2\xE4\xB8z\xE6\xBC\xA2", u"\u58F2\uFFFDz\u6F22"},
+      {"\xE5\xA3\xB2\xE4\xB8\x8A" "String value 12", u"\u58F2\u4E0AString value 12"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
 }
