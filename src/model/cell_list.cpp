@@ -3,7 +3,6 @@
 #include "model/cell_list.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 namespace QorvexR {
@@ -112,20 +111,6 @@ void Summarize(RowRun& run) {
     ++run.records;
     run.lastColPlus1 = std::max<std::uint16_t>(run.lastColPlus1, static_cast<std::uint16_t>(v.last + 1));
     off += v.size;
-  }
-}
-
-// Copies the stored bytes of a record; the bodies of most cells (8 to 16
-// bytes) as two overlapping words, without a call.
-inline void CopyStored(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::uint64_t a, b;
-    std::memcpy(&a, src, 8);
-    std::memcpy(&b, src + n - 8, 8);
-    std::memcpy(dst, &a, 8);
-    std::memcpy(dst + n - 8, &b, 8);
-  } else {
-    std::memcpy(dst, src, n);
   }
 }
 
@@ -264,32 +249,6 @@ void ListEx::MaybeCompact() {
   live_ = live;
 }
 
-// Writing cells in order: the record goes right after the last record of
-// its row when that row ends at the arena top. False when it cannot be
-// done in place (no such row yet, or the row is elsewhere).
-inline bool ListEx::AppendInPlace(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen,
-                                  int sy, int sx, int ex) {
-  RowRun* r = mx_->GetRow(sy);
-  const std::size_t n = 4 + dlen;
-  if (!r || n > 0xFFFFFFF0u - r->bytes) return false;
-  const std::uint32_t oldCap = r->cap;
-  if (!arena_.TryGrow(*r, r->bytes + static_cast<std::uint32_t>(n), sy)) return false;
-  std::uint8_t* at = r->data + r->bytes;
-  Wr16(at, id);
-  Wr16(at + 2, len);
-  CopyStored(at + 4, dt, dlen);
-  r->bytes += static_cast<std::uint32_t>(n);
-  ++r->records;
-  if (ex + 1 > r->lastColPlus1) r->lastColPlus1 = static_cast<std::uint16_t>(ex + 1);
-  live_ += r->cap - oldCap;
-  totalSize_ += static_cast<std::int32_t>(n);
-  ++count_;
-  tailRow_ = sy;
-  tailKey_ = CellNodeKey(static_cast<std::uint32_t>(sy), static_cast<std::uint32_t>(sx),
-                         static_cast<std::uint32_t>(ex));
-  return true;
-}
-
 int ListEx::InsertImage(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
                         int ex) {
   if (!mx_ && !EnsureMatrix()) return -1;
@@ -372,13 +331,6 @@ int ListEx::srtapd(std::uint16_t id, int len, const void* dt, int sy, int sx, in
   if (CheckCellRecord(id, static_cast<std::size_t>(len), p, stored, sy, sx, ex) != 0) return -1;
   if (mx_ && AfterTail(sy, sx) && AppendInPlace(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex)) return 0;
   return InsertImage(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex);
-}
-
-int ListEx::PutCell(std::uint16_t id, int len, const std::uint8_t* body, int sy, int sx) {
-  assert(body && CheckCellRecord(id, static_cast<std::size_t>(len), body, static_cast<std::size_t>(len), sy, sx, sx) == 0);
-  const auto n = static_cast<std::size_t>(len);
-  if (mx_ && AfterTail(sy, sx) && AppendInPlace(id, static_cast<std::uint16_t>(len), body, n, sy, sx, sx)) return 0;
-  return InsertImage(id, static_cast<std::uint16_t>(len), body, n, sy, sx, sx);
 }
 
 int ListEx::FindInRow(const RowRun& r, int sx, std::uint32_t* off, std::uint32_t* size) const {
