@@ -130,13 +130,14 @@ int SetIndex(CSCB* scb, bool biff8) {
   // 2-4. Blocks of 32 rows, their DBCELL records and the INDEX entries.
   scb->rowOutList.Release();
   scb->dbCellList.Release();
+  if (!scb->rowOutList.Reserve(rows.size() * kRowRecordBytes)) return -1;
   std::vector<std::uint32_t> index;
   std::uint32_t pos = 0;  // from the sheet's first ROW record
   for (std::size_t b = 0; b < rows.size(); b += kRowsPerBlock) {
     const std::size_t n = rows.size() - b < kRowsPerBlock ? rows.size() - b : kRowsPerBlock;
     std::uint32_t cellBytes = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      scb->rowOutList.apd(kRecRow, 16, rows[b + i].body);
+      if (!scb->rowOutList.apd(kRecRow, 16, rows[b + i].body)) return -1;
       cellBytes += rows[b + i].cellBytes;
     }
     Body db;
@@ -409,15 +410,23 @@ int SLstToBook(CFCB* pfcb, int SheetNo) {
   CSCB* scb = pfcb->scbCtrl.Get(SheetNo);
   if (scb == nullptr) return -1;
   TBookFcb& book = *pfcb->pBookFcb;
-  ListNode* row = scb->rowOutList.headp();
+  const std::uint8_t* rows = scb->rowOutList.data();
+  const std::size_t rowBytes = static_cast<std::size_t>(scb->rowOutList.totalSize());
+  std::size_t rowOff = 0;
   ListNode* db = scb->dbCellList.headp();
   int y = scb->cellList.NextRow(0);
   for (int b = 0; b < scb->rowBlockCount; ++b) {
+    // The block's ROW records in one write.
     int lastRow = -1;
-    for (int i = 0; i < kRowsPerBlock && row != nullptr; ++i, row = row->nextp) {
-      lastRow = Rd16(row->body());
-      if (!WriteImage(book, std::span<const std::uint8_t>(row->image(), row->size()))) return -1;
+    const std::size_t start = rowOff;
+    for (int i = 0; i < kRowsPerBlock && rowOff + 4 <= rowBytes; ++i) {
+      const std::size_t size = 4 + static_cast<std::size_t>(Rd16(rows + rowOff + 2));
+      if (size < 6 || rowOff + size > rowBytes) return -1;
+      lastRow = Rd16(rows + rowOff + 4);
+      rowOff += size;
     }
+    if (rowOff == start) return -1;
+    if (!WriteImage(book, std::span<const std::uint8_t>(rows + start, rowOff - start))) return -1;
     while (y >= 0 && y <= lastRow) {
       if (!WriteImage(book, scb->cellList.RowImages(y))) return -1;
       y = scb->cellList.NextRow(y + 1);

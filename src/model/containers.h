@@ -149,6 +149,49 @@ class CBuffer {
   std::int32_t size_ = 0;
 };
 
+// --- RecordImages ----------------------------------------------------------
+// Record images (4-byte header, then the body) back to back in one block, for
+// records made in sequence and written out as they are.
+class RecordImages {
+ public:
+  // Room for bytes more bytes of images. false when it cannot be had.
+  bool Reserve(std::size_t bytes) {
+    try {
+      b_.reserve(b_.size() + bytes);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+  // Appends the record id with the len bytes at body. false when memory
+  // cannot be had (nothing is appended then).
+  bool apd(std::uint16_t id, std::uint16_t len, const void* body) {
+    const std::size_t at = b_.size();
+    try {
+      b_.resize(at + 4 + len);
+    } catch (...) {
+      return false;
+    }
+    std::uint8_t* p = b_.data() + at;
+    p[0] = static_cast<std::uint8_t>(id);
+    p[1] = static_cast<std::uint8_t>(id >> 8);
+    p[2] = static_cast<std::uint8_t>(len);
+    p[3] = static_cast<std::uint8_t>(len >> 8);
+    if (len) std::memcpy(p + 4, body, len);
+    return true;
+  }
+  void Release() {
+    b_.clear();
+    b_.shrink_to_fit();
+  }
+  // Bytes of all images.
+  std::int32_t totalSize() const { return static_cast<std::int32_t>(b_.size()); }
+  const std::uint8_t* data() const { return b_.data(); }
+
+ private:
+  std::vector<std::uint8_t> b_;
+};
+
 // --- CBitTable -------------------------------------------------------------
 // Bit ix is bit (ix mod 8), least significant first, of byte ix / 8. Indexes
 // at or beyond the bit count read as 0 and are not set.

@@ -77,7 +77,7 @@ class CSCB {
   List keepList;
   List colInfoList;
   List mergeList;
-  List rowOutList;
+  RecordImages rowOutList;  // the ROW records made at close
   List dbCellList;
   ListEx cellList;
   ListEs rowList;

@@ -191,5 +191,21 @@ TEST(Containers, BitTableBufferAndKeyedTable) {
   EXPECT_EQ(t.SetDataTbl(8, &k, sizeof k), 3 + 4321);
 }
 
+TEST(RecordImages, HoldsImagesBackToBack) {
+  RecordImages r;
+  const std::uint8_t row[16] = {5, 0, 1, 0, 9, 0, 0xFF, 0};
+  ASSERT_TRUE(r.Reserve(40));
+  ASSERT_TRUE(r.apd(0x0208, 16, row));
+  ASSERT_TRUE(r.apd(0x00D7, 0, nullptr));
+  ASSERT_EQ(r.totalSize(), 24);
+  const std::vector<std::uint8_t> got(r.data(), r.data() + r.totalSize());
+  std::vector<std::uint8_t> want = {0x08, 0x02, 16, 0};
+  want.insert(want.end(), row, row + 16);
+  want.insert(want.end(), {0xD7, 0x00, 0, 0});
+  EXPECT_EQ(got, want);
+  r.Release();
+  EXPECT_EQ(r.totalSize(), 0);
+}
+
 }  // namespace
 }  // namespace QorvexR
