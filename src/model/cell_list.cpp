@@ -249,6 +249,24 @@ void ListEx::MaybeCompact() {
   live_ = live;
 }
 
+// A new row whose only record is the image made of head and body, in room
+// of its exact size. False with nothing changed when memory cannot be had.
+bool ListEx::StartRow(int y, Piece head, Piece body, int ex) {
+  ++layout_;
+  const auto n = static_cast<std::uint32_t>(head.n + body.n);
+  std::uint8_t* p = arena_.Allocate(n, y);
+  if (!p) return false;
+  std::memcpy(p, head.p, head.n);
+  std::memcpy(p + head.n, body.p, body.n);
+  if (!mx_->SetRow(y, RowRun{p, n, n, 1, static_cast<std::uint16_t>(ex + 1)})) {
+    arena_.Free(p, n);
+    return false;
+  }
+  live_ += n;
+  totalSize_ += static_cast<std::int32_t>(n);
+  return true;
+}
+
 int ListEx::InsertImage(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
                         int ex) {
   if (!mx_ && !EnsureMatrix()) return -1;
@@ -264,7 +282,11 @@ int ListEx::InsertImage(std::uint16_t id, std::uint16_t len, const std::uint8_t*
   // fresh room, or is made.
   if (AfterTail(sy, sx)) {
     const RowRun* r = mx_->GetRow(sy);
-    if (Splice(sy, r ? r->bytes : 0, 0, {hp, bp}) != 0) return -1;
+    if (r) {
+      if (Splice(sy, r->bytes, 0, {hp, bp}) != 0) return -1;
+    } else if (!StartRow(sy, hp, bp, ex)) {
+      return -1;
+    }
     ++count_;
     tailRow_ = sy;
     tailKey_ = key;

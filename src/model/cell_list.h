@@ -228,6 +228,7 @@ class ListEx {
   };
   bool EnsureMatrix();
   int Splice(int y, std::uint32_t off, std::uint32_t erase, std::initializer_list<Piece> pieces);
+  bool StartRow(int y, Piece head, Piece body, int ex);
   int InsertImage(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen, int sy, int sx,
                   int ex);
   static void CopyStored(std::uint8_t* dst, const std::uint8_t* src, std::size_t n);

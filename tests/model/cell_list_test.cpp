@@ -314,6 +314,21 @@ TEST(ListEx, RowInfoGivesColumnsAndBytes) {
   EXPECT_EQ(s.bytes, 18u + 16u);
   EXPECT_EQ(s.records, 2);
   EXPECT_FALSE(l.RowInfo(1, s));
+
+  // The summary follows changes inside the row: a split, a deletion, a
+  // record written before the first.
+  Add(l, 0x0203, NumberBody(2, 6, 15, 2), 2, 6);  // splits the MULBLANK into 5, 6, 7
+  ASSERT_TRUE(l.RowInfo(2, s));
+  EXPECT_EQ(s.records, 4);
+  EXPECT_EQ(s.lastColPlus1, 8);
+  ASSERT_EQ(l.DelRec(7, 2), 0);
+  ASSERT_EQ(l.DelRec(6, 2), 0);
+  Add(l, 0x0203, NumberBody(2, 1, 15, 3), 2, 1);
+  ASSERT_TRUE(l.RowInfo(2, s));
+  EXPECT_EQ(s.firstCol, 1);
+  EXPECT_EQ(s.lastColPlus1, 6);
+  EXPECT_EQ(s.records, 3);
+  EXPECT_EQ(s.bytes, 18u + 18u + 10u);
 }
 
 }  // namespace
