@@ -427,10 +427,20 @@ int SLstToBook(CFCB* pfcb, int SheetNo) {
     }
     if (rowOff == start) return -1;
     if (!WriteImage(book, std::span<const std::uint8_t>(rows + start, rowOff - start))) return -1;
+    // The block's cell images; rows that lie back to back in memory (rows
+    // written in order) in one write.
+    std::span<const std::uint8_t> run;
     while (y >= 0 && y <= lastRow) {
-      if (!WriteImage(book, scb->cellList.RowImages(y))) return -1;
+      const std::span<const std::uint8_t> images = scb->cellList.RowImages(y);
+      if (!run.empty() && run.data() + run.size() == images.data()) {
+        run = std::span<const std::uint8_t>(run.data(), run.size() + images.size());
+      } else {
+        if (!run.empty() && !WriteImage(book, run)) return -1;
+        run = images;
+      }
       y = scb->cellList.NextRow(y + 1);
     }
+    if (!run.empty() && !WriteImage(book, run)) return -1;
     // The closing book is discarded after this pass: the memory of rows
     // already written goes back while the stream grows.
     scb->cellList.ReleaseWrittenRows(lastRow);
