@@ -75,9 +75,9 @@ int WriteKeywordCell(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32
 }
 
 // Inline into each writer: it runs for every cell. built: the record is one
-// of the single-cell records built in this file (from CellHead, at a checked
-// position, nothing stored after the body); other records are checked in full
-// by the cell list.
+// of the single-cell records built in this file (from CellHead, at a position
+// CheckPosition has passed, nothing stored after the body); other records are
+// checked in full here and by the cell list.
 [[gnu::always_inline]] inline int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
                                          std::uint16_t id, int len, void* rec, int fOR, int dlen, bool built);
 
@@ -93,7 +93,8 @@ namespace {
 [[gnu::always_inline]] inline int RecWrt(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
                                          std::uint16_t id, int len, void* rec, int fOR, int dlen, bool built) {
   if (rec == nullptr || len < 6) return -34;
-  if (int rc = CheckFSM(fcb, SheetNo, x, y); rc != 0) return rc;
+  // A built record's position has passed CheckPosition already.
+  if (int rc = built ? CheckFS(fcb, SheetNo) : CheckFSM(fcb, SheetNo, x, y); rc != 0) return rc;
   CSCB& scb = *fcb->scbCtrl.GetSCB(SheetNo);
   scb.nextX = x + 1;
   scb.nextY = y;
