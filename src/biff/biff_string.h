@@ -21,11 +21,15 @@
 #define QORVEX_BIFF_BIFF_STRING_H
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace QorvexR {
 
@@ -130,11 +134,20 @@ class _bstr {
   std::string text_;
 };
 
-// Position of the first unit c in s, or npos; four units at a time.
+// Position of the first unit c in s, or npos; eight units at a time where
+// the target has SSE2, then four at a time.
 inline std::size_t FindUnit(std::u16string_view s, char16_t c) noexcept {
   const std::uint64_t ones = 0x0001000100010001ULL, highs = 0x8000800080008000ULL;
   const std::uint64_t pattern = ones * c;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i units = _mm_set1_epi16(static_cast<short>(c));
+  for (; i + 8 <= s.size(); i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, units)));
+    if (m != 0) return i + static_cast<std::size_t>(std::countr_zero(m) / 2);
+  }
+#endif
   for (; i + 4 <= s.size(); i += 4) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
