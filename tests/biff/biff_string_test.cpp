@@ -155,9 +155,9 @@ namespace QorvexR {
 namespace {
 
 TEST(BiffString, FindUnitAgreesWithALinearSearch) {
-  // Every length up to 12 and every position of the unit sought, including
+  // Every length up to 20 and every position of the unit sought, including
   // units that differ from it only in one byte (0x0A00, 0x010A).
-  for (std::size_t n = 0; n <= 12; ++n) {
+  for (std::size_t n = 0; n <= 20; ++n) {
     for (std::size_t at = 0; at <= n; ++at) {
       std::u16string s(n, u'x');
       if (n > 0) s[n / 2] = static_cast<char16_t>(0x0A00);
