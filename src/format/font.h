@@ -128,20 +128,7 @@ struct FontMemo {
     bool operator==(const Step& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
   };
   static_assert(sizeof(Step) == 48, "Step has no padding");
-  // Six words multiplied in turn; the table mixes the result once more.
-  struct StepHash {
-    std::size_t operator()(const Step& s) const noexcept {
-      const auto* p = reinterpret_cast<const std::uint8_t*>(&s);
-      std::uint64_t h = 0;
-      for (std::size_t i = 0; i < sizeof s; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-      }
-      return static_cast<std::size_t>(h);
-    }
-  };
-  MemoTable<Step, StepHash> steps;
+  MemoTable<Step> steps;
   std::int32_t xfCount = -1;
   const void* xfTail = nullptr;
 };

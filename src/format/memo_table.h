@@ -19,7 +19,24 @@
 
 namespace QorvexR {
 
-template <class Key, class Hash>
+// The hash of a key made of whole 64-bit words: the words multiplied in turn
+// (the table mixes the result once more).
+template <class Key>
+struct WordHash {
+  static_assert(sizeof(Key) % 8 == 0, "a key of whole words");
+  std::size_t operator()(const Key& k) const noexcept {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&k);
+    std::uint64_t h = 0;
+    for (std::size_t i = 0; i < sizeof k; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    }
+    return static_cast<std::size_t>(h);
+  }
+};
+
+template <class Key, class Hash = WordHash<Key>>
 class MemoTable {
   static_assert(std::is_trivially_copyable_v<Key>, "keys are copied and compared as bytes");
 

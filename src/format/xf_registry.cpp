@@ -59,21 +59,8 @@ struct XfIndex::Impl {
       return base == o.base && std::memcmp(&staged, &o.staged, sizeof staged) == 0;
     }
   };
-  // Seven words multiplied in turn; the table mixes the result once more.
-  struct MergeHash {
-    std::size_t operator()(const MergeKey& k) const noexcept {
-      static_assert(sizeof k == 56, "a merge key is seven words");
-      const auto* p = reinterpret_cast<const std::uint8_t*>(&k);
-      std::uint64_t h = 0;
-      for (std::size_t i = 0; i < sizeof k; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-      }
-      return static_cast<std::size_t>(h);
-    }
-  };
-  MemoTable<MergeKey, MergeHash> merged;
+  static_assert(sizeof(MergeKey) == 56, "a merge key is seven words, without padding");
+  MemoTable<MergeKey> merged;
 };
 
 XfIndex::XfIndex() : impl(std::make_unique<Impl>()) {}
