@@ -117,7 +117,10 @@ int XP_WriteFunc3(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std:
   }
   XtiTable xti;
   xti.book = book;
-  std::vector<std::uint8_t> rec(kRecordBuffer);
+  // The book's record work buffer: every byte of the record is written
+  // before it is stored.
+  std::vector<std::uint8_t>& rec = fcb->pRecBuf;
+  if (rec.size() < kRecordBuffer) rec.resize(kRecordBuffer);
   TSikiCnv cnv;
   const int n = cnv.STRtoSIKI(text, std::span<std::uint8_t>(rec).subspan(kFormulaHead), declared, sheetNames, biff8,
                               xti, &scb.refSheet);

@@ -184,7 +184,12 @@ bool TSikiCnv::Fail(std::int32_t status) {
 
 tagSIKIDAT* TSikiCnv::GetSikidat(std::size_t index) {
   if (index >= kMaxRecords) return nullptr;
-  if (index >= pSiki.size()) pSiki.resize((index / 256 + 1) * 256);
+  if (index >= pSiki.size()) {
+    // Room for 256 records at a time (records handed out stay where they
+    // are within it); only the records used are made.
+    if (index >= pSiki.capacity()) pSiki.reserve((index / 256 + 1) * 256);
+    pSiki.resize(index + 1);
+  }
   return &pSiki[index];
 }
 
