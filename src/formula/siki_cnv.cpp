@@ -750,6 +750,8 @@ int TSikiCnv::STRtoSIKI(std::string_view str, std::span<std::uint8_t> dat,
   std::vector<std::uint8_t> out;
   try {
     std::vector<Lexeme> lexemes;
+    lexemes.reserve(text_.size() + 1);  // at most a lexeme a character, and the end
+    out.reserve(std::min(kMaxStream, dat.size()));
     lex_ = &lexemes;
     ok = Scan();
     if (ok && lexemes.front().kind == Lexeme::End) ok = Fail(kStSyntax);  // no expression
