@@ -260,7 +260,7 @@ int XM_GetXfno(CFCB* fcb, int sheet, int xfno, int x, int y) {
   return DefaultCellXf(*scb, xfno, x, y);
 }
 
-int DefaultCellXf(CSCB& sheet, int xfno, int x, int y) {
+int DefaultCellXfOf(CSCB& sheet, int xfno, int x, int y) {
   CSCB* scb = &sheet;
   if (xfno != kDefaultCellXf || (scb->rowList.count() == 0 && scb->colInfoList.headp() == nullptr)) return xfno;
   std::uint32_t ix = 0;

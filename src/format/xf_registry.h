@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "format/cell_attr.h"
+#include "model/sheet_control.h"
 
 namespace QorvexR {
 
@@ -49,7 +50,13 @@ std::uint8_t* GetXfAddr(CSCB& scb, int x, int y);
 // -2 for a null book.
 int XM_GetXfno(CFCB* fcb, int sheet, int xfno, int x, int y);
 // The same for a sheet at hand.
-int DefaultCellXf(CSCB& scb, int xfno, int x, int y);
+int DefaultCellXfOf(CSCB& scb, int xfno, int x, int y);
+// As DefaultCellXfOf, answering at once for a sheet without row or column
+// formats (most sheets being written).
+inline int DefaultCellXf(CSCB& scb, int xfno, int x, int y) {
+  if (xfno != kDefaultCellXf || (scb.rowList.count() == 0 && scb.colInfoList.headp() == nullptr)) return xfno;
+  return DefaultCellXfOf(scb, xfno, x, y);
+}
 // Normalises attr in place. -3 for a null book.
 int MdfCellAttr(CELLATTR_t* attr, const CFCB* fcb);
 // Merges staged onto base, normalises and returns the XF index of the result,
