@@ -13,7 +13,7 @@
 
 #include "engine/fcb.h"
 #include "engine/session.h"
-#include "template/cell_read.h"
+#include "read/cell_read.h"
 
 using namespace QorvexR;
 

@@ -9,7 +9,7 @@
 #include "api/state.h"
 #include "biff/biff_string.h"
 #include "platform/codepage.h"
-#include "template/cell_read.h"
+#include "read/cell_read.h"
 
 namespace QorvexR {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/fcb.h"
 #include "platform/codepage.h"
 #include "platform/tempfile.h"
-#include "template/record_reader.h"
+#include "read/record_reader.h"
 
 namespace QorvexR {
 namespace {

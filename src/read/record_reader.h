@@ -17,8 +17,8 @@
 // cache: reading on from the window's end doubles the next read up to
 // kMaxWindow bytes, a jump elsewhere reads kMinWindow bytes. Records are taken
 // in place from the window; a body stays valid until the next read.
-#ifndef QORVEX_TEMPLATE_RECORD_READER_H
-#define QORVEX_TEMPLATE_RECORD_READER_H
+#ifndef QORVEX_READ_RECORD_READER_H
+#define QORVEX_READ_RECORD_READER_H
 
 #include <array>
 #include <bit>
@@ -176,4 +176,4 @@ class RecordReader {
 
 }  // namespace QorvexR
 
-#endif  // QORVEX_TEMPLATE_RECORD_READER_H
+#endif  // QORVEX_READ_RECORD_READER_H

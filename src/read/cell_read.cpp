@@ -1,5 +1,5 @@
 // Cell value reading (layouts in cell_read.h).
-#include "template/cell_read.h"
+#include "read/cell_read.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@
 #include "model/cell_records.h"
 #include "platform/codepage.h"
 #include "storage/book_fcb.h"
-#include "template/record_reader.h"
+#include "read/record_reader.h"
 
 namespace QorvexR {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "template/cell_read_support.h"
+#include "read/cell_read_support.h"
 
 namespace QorvexR {
 namespace {

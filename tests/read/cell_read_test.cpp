@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "biff/sst.h"
-#include "template/cell_read_support.h"
+#include "read/cell_read_support.h"
 
 namespace QorvexR {
 namespace {

@@ -1,7 +1,7 @@
 // Helpers of the cell reading tests: small BIFF books built record by record,
 // opening a book for reading, and reading a sheet through the iterator.
-#ifndef QORVEX_TESTS_TEMPLATE_CELL_READ_SUPPORT_H
-#define QORVEX_TESTS_TEMPLATE_CELL_READ_SUPPORT_H
+#ifndef QORVEX_TESTS_READ_CELL_READ_SUPPORT_H
+#define QORVEX_TESTS_READ_CELL_READ_SUPPORT_H
 
 #include <cstdint>
 #include <cstring>
@@ -17,7 +17,7 @@
 #include "platform/codepage.h"
 #include "storage/book_fcb.h"
 #include "support/test_support.h"
-#include "template/cell_read.h"
+#include "read/cell_read.h"
 
 namespace qtest {
 
@@ -304,4 +304,4 @@ inline std::vector<BinCell> IterateSheet(std::uint32_t id, std::int32_t sheet, s
 
 }  // namespace qtest
 
-#endif  // QORVEX_TESTS_TEMPLATE_CELL_READ_SUPPORT_H
+#endif  // QORVEX_TESTS_READ_CELL_READ_SUPPORT_H

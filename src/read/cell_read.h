@@ -44,8 +44,8 @@
 // sheet's rows built by one pass over the sheet (BOF to EOF, embedded chart
 // substreams skipped) and kept with the book, so that reading every cell of a
 // sheet by position stays linear.
-#ifndef QORVEX_TEMPLATE_CELL_READ_H
-#define QORVEX_TEMPLATE_CELL_READ_H
+#ifndef QORVEX_READ_CELL_READ_H
+#define QORVEX_READ_CELL_READ_H
 
 #include <cstdint>
 #include <span>
@@ -126,4 +126,4 @@ int GetCellData(TBookFcb& book, std::int32_t x, std::int32_t y, std::int32_t& ty
 
 }  // namespace QorvexR
 
-#endif  // QORVEX_TEMPLATE_CELL_READ_H
+#endif  // QORVEX_READ_CELL_READ_H

@@ -1,4 +1,4 @@
-#include "template/record_reader.h"
+#include "read/record_reader.h"
 
 #include <algorithm>
 #include <new>
