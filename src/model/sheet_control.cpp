@@ -75,6 +75,7 @@ CSCB::CSCB() {
   cellList.pMergeList = &mergeList;
   cellList.pColInfoList = &colInfoList;
   cellList.pRowList = &rowList;
+  cellList.pVarName = &varName;
   txoVarBits.SetBitSize(1024);
   SetRec00A1();
 }
@@ -114,11 +115,16 @@ int CSCB::CopyFrom(CSCB& src) {
       colInfoList.Copy(src.colInfoList, 1, 0) != 0 || mergeList.Copy(src.mergeList, 0, 0) != 0 ||
       drawList.Copy(src.drawList, 1, 0) != 0 || sortList.Copy(src.sortList, 0, 0) != 0 ||
       tailList.Copy(src.tailList, 0, 0) != 0 || dvList.Copy(src.dvList, 0, 0) != 0 ||
-      cellList.Copy(src.cellList) != 0)
+      substream.Copy(src.substream, 0, 0) != 0 || cellList.Copy(src.cellList) != 0)
     return -1;
   rowOutList.Release();
   dbCellList.Release();
   rowList = src.rowList;
+  try {
+    varName = src.varName;
+  } catch (...) {
+    return -1;
+  }
   lastMerge = src.lastMerge;
   window2 = src.window2;
   setup = src.setup;

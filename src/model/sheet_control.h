@@ -18,6 +18,7 @@
 #include "model/containers.h"
 #include "model/list.h"
 #include "model/list_es.h"
+#include "template/var_name.h"
 
 namespace QorvexR {
 
@@ -70,6 +71,9 @@ class CSCB {
   // Restores the SETUP defaults.
   void SetRec00A1();
   bool IsHidden() const { return (sheetState & 0x00FF) != 0; }
+  // A chart, macro or module sheet taken from a template: its substream is
+  // carried whole (substream) and written in place of the worksheet parts.
+  bool IsCarried() const { return substream.headp() != nullptr; }
   // 1 when name may name a sheet: at most 31 characters and none of \ / : [ ] ? *.
   static int IsValidSheetName(std::u16string_view name);
 
@@ -85,6 +89,7 @@ class CSCB {
   List sortList;
   List tailList;
   List dvList;
+  List substream;  // a carried sheet's records, BOF to EOF
   std::array<std::uint16_t, 4> lastMerge{};
   SheetWindow2 window2;
   std::array<std::uint8_t, 34> setup{};
@@ -119,7 +124,8 @@ class CSCB {
   std::uint16_t printGridlines = 0;
   std::uint16_t hCenter = 0;
   std::uint16_t vCenter = 0;
-  CBitTable txoVarBits;
+  CBitTable txoVarBits;  // one bit per TXO of drawList: set while it shows a variable
+  CVarName varName;
   CBuffer codeName;
   CBuffer header;
   CBuffer footer;
