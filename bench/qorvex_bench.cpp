@@ -7,6 +7,7 @@
 //   qorvex_bench W3 OUT        20,000 formulas from text
 //   qorvex_bench W4 OUT IN     read every cell of IN, write the summary line
 //   qorvex_bench W5 OUT IN     fill a template, insert rows
+//   qorvex_bench W6 OUT IN     open IN as a template, change B2 and G3, save as OUT
 //
 // Exit status 0 when done, 3 when the workload is not implemented, 1 on a
 // failure (with the error on stderr).
@@ -186,11 +187,29 @@ int W4(const char* out, const char* in) {
   return std::fclose(f) == 0 ? 0 : 1;
 }
 
+// W6: the whole book IN carried through the template path into OUT, with
+// two cells changed.
+int W6(const char* out, const char* in) {
+  Phase phase;
+  Qorvex xl;
+  if (xl.OpenBook(out, in) != 0) {
+    Check(xl, "OpenBook");
+    return 1;
+  }
+  phase.Mark("open");
+  xl.Pos(1, 1).Double(12345.5);
+  xl.Pos(6, 2).Str("Changed");
+  if (Check(xl, "writing")) return 1;
+  xl.CloseBook(true);
+  phase.Mark("close");
+  return Check(xl, "CloseBook");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s W0..W5 OUT [IN]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s W0..W6 OUT [IN]\n", argv[0]);
     return 2;
   }
   const std::string w = argv[1];
@@ -206,6 +225,10 @@ int main(int argc, char** argv) {
     return W4(argv[2], argv[3]);
   }
   if (w == "W5") return kNotImplemented;
+  if (w == "W6") {
+    if (argc < 4) return 2;
+    return W6(argv[2], argv[3]);
+  }
   std::fprintf(stderr, "unknown workload %s\n", argv[1]);
   return 2;
 }
