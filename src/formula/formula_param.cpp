@@ -42,13 +42,38 @@ constexpr std::array<tagFORMULAPARAM, 64> MakeFormulaParam() {
   return t;
 }
 
-}  // namespace
+// BIFF5 lays out strings, names, references and 3-D tokens otherwise, and
+// has no extended or sheet-bracket tokens.
+constexpr std::array<tagFORMULAPARAM, 64> MakeFormulaParam5() {
+  std::array<tagFORMULAPARAM, 64> t = MakeFormulaParam();
+  auto set = [&t](int id, std::uint8_t size, std::uint8_t kind) {
+    t[static_cast<std::size_t>(id)] = {static_cast<std::uint8_t>(id), size, kind};
+  };
+  set(0x17, 1, kParamString);   // ptgStr: count, then 8-bit characters
+  set(0x18, 0, kParamInvalid);
+  set(0x1A, 0, kParamInvalid);
+  set(0x1B, 0, kParamInvalid);
+  set(0x23, 14, kParamPlain);   // ptgName
+  set(0x24, 3, kParamRef);      // ptgRef
+  set(0x25, 6, kParamArea);     // ptgArea
+  set(0x2A, 3, kParamPlain);    // ptgRefErr
+  set(0x2B, 6, kParamPlain);    // ptgAreaErr
+  set(0x2C, 3, kParamRef);      // ptgRefN
+  set(0x2D, 6, kParamArea);     // ptgAreaN
+  set(0x39, 24, kParamPlain);   // ptgNameX
+  set(0x3A, 17, kParamRef);     // ptgRef3d
+  set(0x3B, 20, kParamArea);    // ptgArea3d
+  set(0x3C, 17, kParamPlain);   // ptgRefErr3d
+  set(0x3D, 20, kParamPlain);   // ptgAreaErr3d
+  return t;
+}
 
-const std::array<tagFORMULAPARAM, 64> FormulaParam = MakeFormulaParam();
-
-int FormulaTokenSize(std::span<const std::uint8_t> tokens, std::size_t pos) noexcept {
-  if (pos >= tokens.size()) return -1;
-  const tagFORMULAPARAM& row = FormulaParam[FormulaParamRow(tokens[pos])];
+// The step over one token with the rows of table; biff8 tells the string
+// layout (an option byte after the count, 16-bit characters when it says so).
+int TokenSize(const std::array<tagFORMULAPARAM, 64>& table, bool biff8, std::span<const std::uint8_t> tokens,
+              std::size_t pos) noexcept {
+  if (pos >= tokens.size() || tokens[pos] >= 0x80) return -1;
+  const tagFORMULAPARAM& row = table[FormulaParamRow(tokens[pos])];
   const std::size_t avail = tokens.size() - pos - 1;  // bytes after the id
   std::size_t size = row.size;
   switch (row.kind) {
@@ -56,8 +81,8 @@ int FormulaTokenSize(std::span<const std::uint8_t> tokens, std::size_t pos) noex
     case kParamInvalid:
       return -1;
     case kParamString:
-      if (avail < 2) return -1;
-      size += static_cast<std::size_t>(tokens[pos + 1]) * ((tokens[pos + 2] & 0x01) ? 2 : 1);
+      if (avail < row.size) return -1;
+      size += static_cast<std::size_t>(tokens[pos + 1]) * ((biff8 && (tokens[pos + 2] & 0x01)) ? 2 : 1);
       break;
     case kParamAttr:
       if (avail < 3) return -1;
@@ -69,6 +94,19 @@ int FormulaTokenSize(std::span<const std::uint8_t> tokens, std::size_t pos) noex
   }
   if (size > avail) return -1;
   return static_cast<int>(size + 1);
+}
+
+}  // namespace
+
+const std::array<tagFORMULAPARAM, 64> FormulaParam = MakeFormulaParam();
+const std::array<tagFORMULAPARAM, 64> FormulaParam5 = MakeFormulaParam5();
+
+int FormulaTokenSize(std::span<const std::uint8_t> tokens, std::size_t pos) noexcept {
+  return TokenSize(FormulaParam, true, tokens, pos);
+}
+
+int FormulaTokenSize5(std::span<const std::uint8_t> tokens, std::size_t pos) noexcept {
+  return TokenSize(FormulaParam5, false, tokens, pos);
 }
 
 }  // namespace QorvexR
