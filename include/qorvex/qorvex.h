@@ -471,6 +471,24 @@ class Qorvex {
   double GetRowHeight(std::int32_t row);
   std::int32_t GetColXfNo(std::int32_t column);
 
+  // ---- Template variables ----------------------------------------------------
+  // A template marks the places to fill by texts beginning with a keyword
+  // ("**" until changed): a cell or text box holding "**Customer" holds the
+  // variable "**Customer". Put the name where a cell goes (Cell("**Customer"),
+  // with an offset Cell("**Customer", 1, 0)) and a value written there goes
+  // to every cell of the variable; Str and Str2 also replace the text of the
+  // text boxes that show it.
+  //
+  // The keyword of this component's cursor texts and of templates opened
+  // afterwards by any component. An empty keyword gives errParam; one longer
+  // than 64 bytes in code page 932 is ignored.
+  void KeyWord(std::string_view keyword);
+  // An xlVarInsertMode value, kept for the process.
+  void VarInsertMode(std::int32_t mode);
+  // True when the current sheet holds the variable (letter case ignored);
+  // false with errVarPoint when it does not.
+  bool VarCheck(std::string_view strVarName) const;
+
   xlErrorNo ErrorNo() const;
   // The Japanese message of ErrorNo(); empty for errNoError.
   std::string ErrorMessage() const;

@@ -30,10 +30,11 @@ void Qorvex::State::ApplyAttr(const CELLATTR_t& staged, bool joint) {
           if (e.pos.left == e.pos.right && e.pos.top == e.pos.bottom) return -errParam;
           return XP_SetAttrExt2(book, sheet, e.pos.left, e.pos.top, e.pos.right, e.pos.bottom, &staged);
         },
-        [](const CursorElement&) { return kNoVariable; });
+        // A variable names single cells, never a range.
+        [](const CursorElement&) { return -errParam; });
   } else {
-    rc = WalkCells([&](std::int32_t x, std::int32_t y) { return XP_SetAttr2(book, sheet, x, y, &staged); },
-                   [](const CursorElement&) { return kNoVariable; });
+    auto apply = [&](std::int32_t x, std::int32_t y) { return XP_SetAttr2(book, sheet, x, y, &staged); };
+    rc = WalkCells(apply, [&](const CursorElement& e) { return EachVariableCellBackward(e, apply); });
   }
   SetError(rc);
 }
@@ -134,7 +135,10 @@ void Qorvex::Box(std::int32_t line, std::int32_t box) {
       [&](const CursorElement& e) {
         return fn(book, sheet, e.pos.left, e.pos.top, e.pos.right, e.pos.bottom, packed);
       },
-      [](const CursorElement&) { return kNoVariable; }));
+      [&](const CursorElement& e) {
+        return m_->EachVariableCellBackward(
+            e, [&](std::int32_t x, std::int32_t y) { return fn(book, sheet, x, y, x, y, packed); });
+      }));
 }
 
 std::int32_t Qorvex::AttrNo() const {

@@ -33,7 +33,13 @@ struct CursorElement {
 // Texts are UTF-8; any byte of a multi-byte character makes
 // an element a name rather than a cell.
 struct CExcelCtrl {
+  // The keyword a fresh component tests cursor texts against.
+  static constexpr std::string_view kInitialKeyWord = "**";
+
   std::string szCell;              // last cursor text built
+  // The keyword of template variables in cursor texts: at most 64 bytes in
+  // code page 932, kept as UTF-8 like the cursor texts themselves.
+  std::string szKeyWord{kInitialKeyWord};
   std::string defaultFontName = "ＭＳ Ｐゴシック";
   double maxTablePoint = 39.9;     // largest point size the height table covers
 
@@ -43,15 +49,23 @@ struct CExcelCtrl {
   const std::string& SetPos(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey);
   // The offset of the first "_[x:y]" of cell; (0, 0) when there is none.
   static void StrToOff(std::string_view cell, std::int32_t* x, std::int32_t* y);
-  // Parses the first element of cell. nSheetNo -1 leaves defined names
-  // unresolved; wantVariable false gives a variable no position.
+  // Parses the first element of cell; an element beginning with keyword
+  // names a template variable. nSheetNo -1 leaves defined names unresolved;
+  // wantVariable false gives a variable no position.
   static CursorElement StrToPos(std::uint32_t dwID, std::int32_t nSheetNo, std::string_view cell,
-                                bool wantVariable);
-  // The top-left position of the first element, variables resolved. 1 when
-  // a position was found, else 0.
+                                bool wantVariable, std::string_view keyword = kInitialKeyWord);
+  // The top-left position of the first element, a variable placed at its
+  // first cell plus the offset. 1 when a position was found, else 0.
   static int GetCurrentPos(std::uint32_t dwID, std::int32_t nSheetNo, std::int32_t* px, std::int32_t* py,
-                           std::string_view cell);
+                           std::string_view cell, std::string_view keyword = kInitialKeyWord);
 };
+
+// The engine name of a variable element (UTF-16, keyword included).
+std::u16string VariableName(const CursorElement& e);
+// Places a variable element at the first cell of its variable on sheet
+// nSheetNo shifted by the element's offset: e.pos becomes that cell. 0, or
+// the engine's error (-37 when the sheet holds no such variable).
+int VariableCell(std::uint32_t dwID, std::int32_t nSheetNo, CursorElement& e);
 
 }  // namespace QorvexR
 

@@ -191,7 +191,7 @@ Qorvex& Qorvex::PosOff(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::i
 
 Size Qorvex::GetCellPos(std::string_view cell) const {
   if (!m_->m_pExcelCtrl) return {-1, -1};
-  const CursorElement e = CExcelCtrl::StrToPos(0, -1, ThroughCodePage(cell), false);
+  const CursorElement e = CExcelCtrl::StrToPos(0, -1, ThroughCodePage(cell), false, m_->KeyWord());
   return {e.pos.left, e.pos.top};
 }
 
@@ -202,7 +202,10 @@ void Qorvex::GetCurrentPos(std::int32_t& px, std::int32_t& py) {
     py = m_->m_posElement.pos.top;
     return;
   }
-  CExcelCtrl::GetCurrentPos(m_->Book(), m_->Sheet(), &px, &py, m_->m_strCell);
+  if (CExcelCtrl::GetCurrentPos(m_->Book(), m_->Sheet(), &px, &py, m_->m_strCell, m_->KeyWord()) == 0 &&
+      m_->FirstElement().isVariable) {
+    m_->SetError(errVarPoint);
+  }
 }
 
 namespace {
@@ -241,8 +244,15 @@ void Qorvex::Str2(std::string_view value, std::int32_t attr) {
   const std::u16string_view text(room.data(), platform::Utf8ToUtf16(value, room.data()));
   const std::uint32_t book = m_->Book();
   const std::int32_t sheet = m_->Sheet();
-  m_->SetError(m_->WalkCells([&](std::int32_t x, std::int32_t y) { return XP_WriteStr2W(book, sheet, x, y, text, attr); },
-                             [](const CursorElement&) { return kNoVariable; }));
+  // A variable gets the text in its cells and in the text boxes that show
+  // it; either counts as written.
+  m_->SetError(m_->WalkCells(
+      [&](std::int32_t x, std::int32_t y) { return XP_WriteStr2W(book, sheet, x, y, text, attr); },
+      [&](const CursorElement& e) {
+        const std::u16string name = VariableName(e);
+        const std::int32_t cells = XP_WriteStr2hW(book, sheet, name, e.pos.left, e.pos.top, text, attr);
+        return XP_HensuToStrW(book, sheet, name, text) == 0 ? 0 : cells;
+      }));
 }
 
 void Qorvex::Long(std::int32_t value) { Long2(value, 15); }
@@ -251,8 +261,11 @@ void Qorvex::Long2(std::int32_t value, std::int32_t attr) {
   if (!m_->IsValid()) return;
   const std::uint32_t book = m_->Book();
   const std::int32_t sheet = m_->Sheet();
-  m_->SetError(m_->WalkCells([&](std::int32_t x, std::int32_t y) { return XP_WriteInt2(book, sheet, x, y, value, attr); },
-                             [](const CursorElement&) { return kNoVariable; }));
+  m_->SetError(m_->WalkCells(
+      [&](std::int32_t x, std::int32_t y) { return XP_WriteInt2(book, sheet, x, y, value, attr); },
+      [&](const CursorElement& e) {
+        return XP_WriteInt2hW(book, sheet, VariableName(e), e.pos.left, e.pos.top, value, attr);
+      }));
 }
 
 void Qorvex::Double(double value) { Double2(value, 15); }
@@ -263,7 +276,9 @@ void Qorvex::Double2(double value, std::int32_t attr) {
   const std::int32_t sheet = m_->Sheet();
   m_->SetError(
       m_->WalkCells([&](std::int32_t x, std::int32_t y) { return XP_WriteDouble2(book, sheet, x, y, value, attr); },
-                    [](const CursorElement&) { return kNoVariable; }));
+                    [&](const CursorElement& e) {
+                      return XP_WriteDouble2hW(book, sheet, VariableName(e), e.pos.left, e.pos.top, value, attr);
+                    }));
 }
 
 void Qorvex::Value(const Variant& value) {

@@ -15,7 +15,7 @@
 
 #include "engine/cell_write.h"
 #include "platform/codepage.h"
-#include "template/keyword.h"
+#include "template/variables.h"
 
 namespace QorvexR {
 namespace {
@@ -108,12 +108,11 @@ void CExcelCtrl::StrToOff(std::string_view cell, std::int32_t* x, std::int32_t* 
 }
 
 CursorElement CExcelCtrl::StrToPos(std::uint32_t dwID, std::int32_t nSheetNo, std::string_view cell,
-                                   bool wantVariable) {
+                                   bool wantVariable, std::string_view keyword) {
   CursorElement e;
   std::int32_t ox = 0, oy = 0;
   StrToOff(cell, &ox, &oy);
 
-  const std::string& keyword = TemplateKeywordUtf8();
   if (!keyword.empty() && cell.substr(0, keyword.size()) == keyword) {
     e.isVariable = true;
     if (!wantVariable) {
@@ -194,10 +193,19 @@ CursorElement CExcelCtrl::StrToPos(std::uint32_t dwID, std::int32_t nSheetNo, st
   return e;
 }
 
+std::u16string VariableName(const CursorElement& e) { return platform::Utf8ToUtf16(e.variable); }
+
+int VariableCell(std::uint32_t dwID, std::int32_t nSheetNo, CursorElement& e) {
+  VarPoint at;
+  if (int rc = XP_GetHensuPosW(dwID, nSheetNo, VariableName(e), &at); rc != 0) return rc;
+  e.pos = {ShiftedPos(at.x, e.pos.left), ShiftedPos(at.y, e.pos.top), -1, -1};
+  return 0;
+}
+
 int CExcelCtrl::GetCurrentPos(std::uint32_t dwID, std::int32_t nSheetNo, std::int32_t* px, std::int32_t* py,
-                              std::string_view cell) {
-  const CursorElement e = StrToPos(dwID, nSheetNo, cell, true);
-  if (e.isVariable) return 0;  // variables are placed by the variable index
+                              std::string_view cell, std::string_view keyword) {
+  CursorElement e = StrToPos(dwID, nSheetNo, cell, true, keyword);
+  if (e.isVariable && VariableCell(dwID, nSheetNo, e) != 0) return 0;
   if (e.pos.left == -1 && e.pos.top == -1) return 0;
   if (px) *px = e.pos.left;
   if (py) *py = e.pos.top;

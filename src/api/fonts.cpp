@@ -34,8 +34,8 @@ bool FitsUnits(std::string_view s, std::size_t max) {
 void Qorvex::State::ApplyFont(const FontItemChange& change) {
   const std::uint32_t book = Book();
   const std::int32_t sheet = Sheet();
-  SetError(WalkCells([&](std::int32_t x, std::int32_t y) { return XP_SetFontItem(book, sheet, x, y, change); },
-                     [](const CursorElement&) { return kNoVariable; }));
+  auto apply = [&](std::int32_t x, std::int32_t y) { return XP_SetFontItem(book, sheet, x, y, change); };
+  SetError(WalkCells(apply, [&](const CursorElement& e) { return EachVariableCellBackward(e, apply); }));
 }
 
 void Qorvex::Format(std::string_view format) {
@@ -119,7 +119,10 @@ void Qorvex::ColWidthEx(double width) {
   const auto wid = static_cast<std::int32_t>(std::trunc(width * 100.0));
   m_->SetError(m_->WalkElements(
       [&](const CursorElement& e) { return XP_SetColWidthEx(book, sheet, e.pos.left, e.pos.right, wid); },
-      [](const CursorElement&) { return kNoVariable; }));
+      [&](const CursorElement& e) {
+        return m_->AtFirstVariableCell(
+            e, [&](std::int32_t x, std::int32_t) { return XP_SetColWidthEx(book, sheet, x, x, wid); });
+      }));
 }
 
 double Qorvex::ColWidthEx() const {
@@ -144,7 +147,10 @@ void Qorvex::RowHeight(double height) {
           if (int rc = XP_SetRowHeight(book, sheet, y, height); rc != 0) return rc;
         return 0;
       },
-      [](const CursorElement&) { return kNoVariable; }));
+      [&](const CursorElement& e) {
+        return m_->AtFirstVariableCell(
+            e, [&](std::int32_t, std::int32_t y) { return XP_SetRowHeight(book, sheet, y, height); });
+      }));
 }
 
 double Qorvex::RowHeight() const {

@@ -47,7 +47,11 @@ void Qorvex::State::WriteFormula(std::string_view formula, const FUNCANSERW_t* a
       [&](std::int32_t x, std::int32_t y) {
         return answer ? XP_WriteFunc3W(book, sheet, x, y, text, 15, answer) : XP_WriteFuncW(book, sheet, x, y, text);
       },
-      [](const CursorElement&) { return kNoVariable; }));
+      [&](const CursorElement& e) {
+        const std::u16string name = VariableName(e);
+        return answer ? XP_WriteFunc3hW(book, sheet, name, e.pos.left, e.pos.top, text, 15, answer)
+                      : XP_WriteFunchW(book, sheet, name, e.pos.left, e.pos.top, text);
+      }));
 }
 
 void Qorvex::RefSheet(std::string_view sheets) {

@@ -19,15 +19,11 @@
 #include "format/font_item.h"
 #include "formula/formula_cell.h"
 #include "platform/tempfile.h"
+#include "template/variables.h"
 
 namespace QorvexR {
 
 enum class OpenKind { kCreate, kRead, kOpen };
-
-// The result of a cursor element naming a template variable: the variables
-// are written through the sheet's variable index, and a book without one has
-// no variable to write (errVarPoint).
-constexpr std::int32_t kNoVariable = -37;
 
 struct Qorvex::State {
   std::unique_ptr<CExcelCtrl> m_pExcelCtrl = std::make_unique<CExcelCtrl>();
@@ -95,9 +91,35 @@ struct Qorvex::State {
   // The first element of the cursor.
   CursorElement FirstElement() const {
     if (m_posValid) return m_posElement;
-    return CExcelCtrl::StrToPos(Book(), Sheet(), m_strCell, true);
+    return CExcelCtrl::StrToPos(Book(), Sheet(), m_strCell, true, KeyWord());
   }
   std::int32_t Sheet() const { return m_pBookInfo->nSheetNo; }
+  // The component's keyword of template variables in cursor texts.
+  std::string_view KeyWord() const { return m_pExcelCtrl->szKeyWord; }
+
+  // Calls onCell(x, y) at every cell of the variable of element e on the
+  // current sheet, shifted by the element's offset, from the last record of
+  // the variable to the first. The first non-zero result ends the walk and
+  // is returned; -37 when the sheet holds no such variable.
+  template <class OnCell>
+  std::int32_t EachVariableCellBackward(const CursorElement& e, OnCell&& onCell) const {
+    const std::u16string name = VariableName(e);
+    VarPoint at;
+    std::int32_t ix = -1, flag = 0;
+    while (true) {
+      if (std::int32_t rc = XP_GetHensuPos2W(Book(), Sheet(), name, &at, &ix, &flag); rc != 0) return rc;
+      if (ix < 0) return 0;
+      if (std::int32_t rc = onCell(ShiftedPos(at.x, e.pos.left), ShiftedPos(at.y, e.pos.top)); rc != 0) return rc;
+      if (--ix < 0) return 0;
+    }
+  }
+  // Calls onCell(x, y) at the first cell of the variable of element e,
+  // shifted by its offset; -37 when the current sheet holds no such variable.
+  template <class OnCell>
+  std::int32_t AtFirstVariableCell(CursorElement e, OnCell&& onCell) const {
+    if (std::int32_t rc = VariableCell(Book(), Sheet(), e); rc != 0) return rc;
+    return onCell(e.pos.left, e.pos.top);
+  }
 
   // A cell (right and bottom -1) or range with its corners in order.
   static void InOrder(CellRect& p) {
@@ -122,7 +144,7 @@ struct Qorvex::State {
     }
     std::string_view rest{m_strCell};
     while (true) {
-      CursorElement e = CExcelCtrl::StrToPos(Book(), Sheet(), rest, true);
+      CursorElement e = CExcelCtrl::StrToPos(Book(), Sheet(), rest, true, KeyWord());
       std::int32_t rc;
       if (e.isVariable) {
         rc = onVar(e);

@@ -67,8 +67,10 @@ bool ParseDouble(std::string_view s, double& out) {
 // The first cell of the cursor: its kind (the type codes of XP_GetCellDataW,
 // -1 for none) and value.
 std::int32_t Qorvex::State::ReadFirstCell(std::int32_t& lng, double& dbl, std::string& text) const {
-  const CursorElement e = FirstElement();
-  if (e.isVariable || e.pos.left < 0 || e.pos.top < 0) return -1;
+  CursorElement e = FirstElement();
+  // A variable reads at its first cell.
+  if (e.isVariable && VariableCell(Book(), Sheet(), e) != 0) return -1;
+  if (e.pos.left < 0 || e.pos.top < 0) return -1;
   std::vector<char16_t>& buf = m_readBuf;
   if (buf.size() != kTextUnits) buf.assign(kTextUnits, 0);
   buf[0] = 0;
