@@ -130,6 +130,7 @@ enum RecId : std::uint16_t {
   kRecRow = 0x0208,
   kRecIndex = 0x020B,
   kRecArray = 0x0221,
+  kRecTable = 0x0236,
   kRecDefaultRowHeight = 0x0225,
   kRecWindow2 = 0x023E,
   kRecRk = 0x027E,

@@ -487,6 +487,11 @@ int TmpToBook(CFCB* pfcb) {
   ok = ok && list(pfcb->EofList);
   for (std::int32_t no = 0; ok && no < pfcb->nSheetMax; ++no) {
     CSCB* scb = pfcb->scbCtrl.Get(no);
+    if (scb != nullptr && scb->IsCarried()) {
+      for (const ListNode* n = scb->substream.headp(); ok && n != nullptr; n = n->nextp)
+        ok = WriteImage(*pfcb->pBookFcb, std::span<const std::uint8_t>(n->image(), n->size()));
+      continue;
+    }
     ok = scb != nullptr && list(scb->headList) && list(scb->keepList) && SLstToBook(pfcb, no) == 0 &&
          list(scb->tailList);
   }

@@ -96,6 +96,13 @@ class StrBlock {
   int GetString(std::uint32_t tno, std::span<char> dst) const;
   // The whole string into out; its length, or -1.
   int GetString(std::uint32_t tno, std::u16string& out) const;
+  // A taken-over string decoded by SetStringTable, in place; false when tno
+  // is not one of them.
+  bool TemplateText(std::uint32_t tno, std::u16string_view& out) const {
+    if (tno >= tmplDecoded()) return false;
+    out = std::u16string_view(tmplText_).substr(tmplStart_[tno], tmplStart_[tno + 1] - tmplStart_[tno]);
+    return true;
+  }
 
   // ---- EXTSST ----
   // Strings per bucket start at bucketSize() and grow by it while

@@ -51,6 +51,27 @@ int AppendBoundSheet(CFCB& fcb, CSCB& scb) {
   return 0;
 }
 
+// A carried substream moves from its place in the template to pos: the
+// stream positions its INDEX record holds (the DEFCOLWIDTH position and one
+// per DBCELL) move with it. DBCELL offsets are relative and stay.
+void MoveCarriedIndex(CSCB& scb, bool biff8, std::int32_t pos) {
+  const std::uint32_t delta = static_cast<std::uint32_t>(pos) - static_cast<std::uint32_t>(scb.substreamOrigin);
+  int depth = 0;
+  for (ListNode* n = scb.substream.headp(); n != nullptr; n = n->nextp) {
+    const std::uint16_t id = n->id();
+    if (id == kRecBof) ++depth;
+    if (id == kRecEof) --depth;
+    if (id != kRecIndex || depth != 1) continue;
+    const std::size_t first = biff8 ? 16 : 12;
+    const std::size_t len = n->len();
+    if (len < first) return;
+    std::uint8_t* body = n->body();
+    if (Rd32(body + first - 4) != 0) Wr32(body + first - 4, Rd32(body + first - 4) + delta);
+    for (std::size_t at = first; at + 4 <= len; at += 4) Wr32(body + at, Rd32(body + at) + delta);
+    return;
+  }
+}
+
 int BuildExternSheet(CFCB& fcb) {
   std::vector<std::uint8_t> entries;
   fcb.XtiList.ForEachImage([&entries](std::span<const std::uint8_t> img) {
@@ -87,6 +108,11 @@ int WriteBookStream(CFCB& fcb) {
   for (std::int32_t no = 0; no < fcb.nSheetMax; ++no) {
     CSCB* scb = fcb.scbCtrl.GetSCB(no);
     if (scb == nullptr) return -40;
+    if (scb->IsCarried()) {
+      scb->otherSize = scb->substream.totalSize();
+      if (AppendBoundSheet(fcb, *scb) != 0) return -40;
+      continue;
+    }
     if (biff8) {
       SetIndex97(scb);
     } else {
@@ -144,6 +170,7 @@ int WriteBookStream(CFCB& fcb) {
   for (std::int32_t no = 0; no < fcb.nSheetMax; ++no) {
     CSCB* scb = fcb.scbCtrl.Get(no);
     Wr32(scb->pBoundSheetPos->body(), static_cast<std::uint32_t>(pos));
+    if (scb->IsCarried()) MoveCarriedIndex(*scb, biff8, pos);
     if (scb->pIndexRec != nullptr) {
       const std::uint32_t base =
           static_cast<std::uint32_t>(pos + scb->headList.totalSize() + scb->keepList.totalSize());

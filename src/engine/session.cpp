@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/tempfile.h"
 #include "read/record_reader.h"
+#include "template/template_import.h"
 
 namespace QorvexR {
 namespace {
@@ -97,8 +98,9 @@ bool HasProtectedSheet(TBookFcb& book) {
   return false;
 }
 
-// Makes the block of a book written from the template tplPath into the open
-// file work (at workPath), with the template already open as tpl.
+// Makes the block of a book written from the template tpl into the open
+// file work (at workPath) and takes the template in. Nothing is registered
+// and the work file is removed unless the whole template was taken in.
 int MakeTemplateBlock(TBookFcb& tpl, platform::File work, const std::string& workPath,
                       std::string targetName, bool replaceOnClose, std::uint32_t* pID) {
   auto book = std::make_unique<TBookFcb>();
@@ -112,8 +114,18 @@ int MakeTemplateBlock(TBookFcb& tpl, platform::File work, const std::string& wor
   fcb->pszDefFont = platform::Utf8ToAnsi(fcb->IsBiff8() ? "ＭＳ Ｐゴシック" : "明朝");
   for (std::int32_t no = 0; no < sheets; ++no) {
     CSCB* sheet = fcb->scbCtrl.GetSCB(no);
-    sheet->sheetName = tpl.pSheetList[std::size_t(no)].name;
-    sheet->sheetState = tpl.pSheetList[std::size_t(no)].option;
+    if (sheet == nullptr) return -40;
+    const XLBOUNDSHEET_t& entry = tpl.pSheetList[std::size_t(no)];
+    // The template's name, as long as it is; an empty one leaves the sheet
+    // its default name.
+    if (!entry.name.empty()) sheet->sheetName = entry.name;
+    sheet->sheetState = entry.option;
+  }
+  int rc = TempToNewFile(fcb.get(), &tpl);
+  if (rc == 0 && fcb->fProtected) rc = -304;
+  if (rc != 0) {
+    fcb->pBookFcb->Abandon();
+    return rc;
   }
   std::uint32_t id = RegisterFcb(std::move(fcb));
   if (id == 0) return -40;

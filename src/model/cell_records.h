@@ -87,7 +87,9 @@ inline constexpr bool IsSingleCellRecord(std::uint16_t id) {
 }
 
 // Records that are stored only after a FORMULA, never on their own.
-inline constexpr bool IsAttachedRecord(std::uint16_t id) { return id == kRecString || id == kRecArray; }
+inline constexpr bool IsAttachedRecord(std::uint16_t id) {
+  return id == kRecString || id == kRecArray || id == kRecTable;
+}
 
 // Decoded RK value.
 double DecodeRk(std::uint32_t rk);

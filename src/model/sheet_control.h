@@ -90,6 +90,7 @@ class CSCB {
   List tailList;
   List dvList;
   List substream;  // a carried sheet's records, BOF to EOF
+  std::int32_t substreamOrigin = 0;  // stream position of its BOF in the template
   std::array<std::uint16_t, 4> lastMerge{};
   SheetWindow2 window2;
   std::array<std::uint8_t, 34> setup{};

@@ -126,11 +126,19 @@ int TBookFcb::OpenFile(const std::string& path) {
     return -2;
   }
   fBiff8 = hasWorkbook ? 1 : 0;
-  nMaxRows = MaxRowCountTable[fBiff8];
   if (AttachStream(hasWorkbook ? workbook : book) != 0) {
     TCompoFil::CloseFile();
     return -2;
   }
+  // The globals' BOF tells the format where the stream's name does not (a
+  // BIFF8 book in a stream named "BOOK").
+  std::uint16_t id = 0, len = 0;
+  if (ReadRec(&id, &len) == 0 && id == kRecBof && len >= 2) {
+    const std::uint16_t version = Le16(pRecBody.data());
+    if (version == 0x0600) fBiff8 = 1;
+    if (version == 0x0500) fBiff8 = 0;
+  }
+  nMaxRows = MaxRowCountTable[fBiff8];
   nSheetCnt = static_cast<std::int16_t>(LoadSheetList());
   if (nSheetCnt <= 0) {
     CloseFile();
@@ -148,7 +156,10 @@ int TBookFcb::CopyStrm(platform::File file, std::int16_t shExcelNo) {
   }
   writable_ = true;
   cfb::Storage& root = pStg->Root();
-  if (root.DestroyElement(StreamID[shExcelNo]) != cfb::kOk) return -2;
+  // The template's workbook stream goes, whichever name it has.
+  bool destroyed = false;
+  for (const char* name : StreamID) destroyed = root.DestroyElement(name) == cfb::kOk || destroyed;
+  if (!destroyed) return -2;
   cfb::Stream* s = nullptr;
   if (root.CreateStream(StreamID[shExcelNo], s) != cfb::kOk) return -2;
   nMaxRows = MaxRowCountTable[shExcelNo];
