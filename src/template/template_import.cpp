@@ -10,7 +10,8 @@
 //            4 build (2), 6 year (2); BIFF8 8 history flags (4), 12 lowest
 //            version (4)
 // WINDOW1:   10 active sheet itabCur (2)
-// FONT:      0 height in twips (2), ...
+// FONT:      0 height in twips (2), 14 name length (1), 15 BIFF5 name bytes /
+//            BIFF8 option byte and characters
 // FORMAT:    0 index (2, signed), then the format text
 // EXTERNSHEET (BIFF8): 0 count (2), then 6-byte XTI entries; further entries
 //            in CONTINUE records (whole entries only)
@@ -338,7 +339,16 @@ std::int32_t Intake::Globals() {
         break;
       case kRecFont: {
         std::uint16_t height = 0;
-        if (firstFont && b.U16(0, height)) fcb_.dDefPoint = height / 20.0;
+        if (firstFont && b.U16(0, height)) {
+          // The template's first font is the default font of its cells: its
+          // size and its face stand for "not set" in later font changes.
+          fcb_.dDefPoint = height / 20.0;
+          std::uint8_t cch = 0;
+          if (b.U8(14, cch)) {
+            const std::u16string face = RecordText(b, 15, cch, biff8_);
+            if (!face.empty()) fcb_.pszDefFont = platform::Utf16ToAnsi(face);
+          }
+        }
         firstFont = false;
         ok = fcb_.FontList.fontapd(id, static_cast<int>(b.size()), b.data(), 79) == 0;
         break;
