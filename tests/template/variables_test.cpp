@@ -659,5 +659,146 @@ TEST(PublicVariables, KeyWordRules) {
   xl.CloseBook(false);
 }
 
+
+// ---- Templates written by other programs ----------------------------------
+
+// The text of each text box of sheet substream sheet of a written book, in
+// stream order: the TXO's character count and its text ("<none>" when the
+// TXO is not followed by a text record).
+std::vector<std::pair<int, std::u16string>> TextBoxTexts(const std::string& path, std::size_t sheet, bool biff8) {
+  std::vector<std::pair<int, std::u16string>> out;
+  const auto subs = qtest::SplitSubstreams(qtest::ReadWorkbookRecords(path));
+  if (subs.size() <= sheet + 1) return out;
+  const auto& recs = subs[sheet + 1];
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    if (recs[i].id != kRecTxo || recs[i].body.size() < 14) continue;
+    const int cch = recs[i].body[10] | recs[i].body[11] << 8;
+    if (i + 1 >= recs.size() || recs[i + 1].id != kRecContinue) {
+      out.emplace_back(cch, u"<none>");
+      continue;
+    }
+    const Bytes& t = recs[i + 1].body;
+    std::u16string text;
+    if (!biff8) {
+      text = platform::AnsiToUtf16(std::string(t.begin(), t.end()));
+    } else if (!t.empty() && t[0] == 1) {
+      for (std::size_t k = 1; k + 1 < t.size(); k += 2) text += static_cast<char16_t>(t[k] | t[k + 1] << 8);
+    } else {
+      for (std::size_t k = 1; k < t.size(); ++k) text += static_cast<char16_t>(t[k]);
+    }
+    out.emplace_back(cch, text);
+  }
+  return out;
+}
+
+// The cells xlrd reads from every sheet: "sheet/row/col" -> "type value".
+std::map<std::string, std::string> XlrdAllCells(const std::string& path) {
+  std::map<std::string, std::string> cells;
+  for (const auto& l : qtest::XlrdDump(path)) {
+    const auto f = qtest::SplitTabs(l);
+    if (f[0] == "refused" || f[0] == "warning") ADD_FAILURE() << l;
+    if (f[0] == "cell") cells[f[1] + "/" + f[2] + "/" + f[3]] = f[4] + " " + f[5];
+  }
+  return cells;
+}
+
+TEST(TemplateVariables, LibreOfficeTemplateFilledWithEveryKind) {
+  qtest::ScratchDir dir;
+  const std::string out = dir.File("invoice.xls");
+  Qorvex xl;
+  ASSERT_EQ(xl.OpenBook(out, qtest::DataPath("lo97_template.xls")), 0) << xl.ErrorNo();
+  for (const char* name : {"**Title", "**name", "**Date", "**Item1", "**Qty2", "**", "**1", "**Calc"})
+    EXPECT_TRUE(xl.VarCheck(name)) << name;
+  for (const char* name : {"Total**", "*Single", "**Summary"}) EXPECT_FALSE(xl.VarCheck(name)) << name;
+
+  xl.Cell("**Title").Str("請求書 Invoice");
+  xl.Cell("**Name").Str("山田商事");  // B3 and B14
+  xl.Cell("**Date").Double(45366.0);
+  xl.Cell("**Item1").Str("Widget");
+  xl.Cell("**Qty1").Long(3);
+  xl.Cell("**Price1").Double(2.5);
+  xl.Cell("**Item2").Str("ネジ");
+  xl.Cell("**Qty2").Long(4);
+  xl.Cell("**Price2").Func2("=C6*2", 5.0);
+  EXPECT_EQ(xl.ErrorNo(), errNoError);
+  // Text boxes only: numbers find no cell, texts replace the text.
+  xl.Cell("**Memo").Long(1);
+  EXPECT_EQ(xl.ErrorNo(), errVarPoint);
+  xl.Cell("**memo").Str("メモ: 日本語");
+  EXPECT_EQ(xl.ErrorNo(), errNoError);
+  xl.Cell("**Remark").Str("");
+  EXPECT_EQ(xl.ErrorNo(), errNoError);
+  xl.SheetNo(1);
+  xl.Cell("**Summary").Str("Summary of 山田");
+  EXPECT_EQ(xl.ErrorNo(), errNoError);
+  xl.CloseBook(true);
+  ASSERT_EQ(xl.ErrorNo(), errNoError);
+
+  const auto cells = XlrdAllCells(out);
+  const std::map<std::string, std::string> want = {
+      {"0/0/0", "text \"請求書 Invoice\""}, {"0/2/1", "text \"山田商事\""}, {"0/13/1", "text \"山田商事\""},
+      {"0/2/4", "date 45366.0"},           {"0/5/0", "text \"Widget\""},  {"0/5/1", "number 3.0"},
+      {"0/5/2", "number 2.5"},             {"0/6/0", "text \"ネジ\""},    {"0/6/1", "number 4.0"},
+      {"0/6/2", "number 5.0"},             {"1/2/0", "text \"Summary of 山田\""},
+  };
+  for (const auto& [at, value] : want) {
+    const auto it = cells.find(at);
+    ASSERT_NE(it, cells.end()) << at;
+    EXPECT_EQ(it->second, value) << at;
+  }
+  // Variables left unfilled stay blank (no value for xlrd).
+  for (const char* at : {"0/16/0", "0/17/0"}) EXPECT_EQ(cells.count(at), 0u) << at;
+  EXPECT_EQ(cells.at("0/2/0"), "text \"Customer:\"");
+
+  const std::vector<std::pair<int, std::u16string>> boxes = {
+      {7, u"メモ: 日本語"}, {0, u"<none>"}, {20, u"Note: not a variable"}};
+  EXPECT_EQ(TextBoxTexts(out, 0, true), boxes);
+}
+
+TEST(TemplateVariables, UnfilledTextBoxesAreWrittenEmpty) {
+  qtest::ScratchDir dir;
+  const std::string out = dir.File("plain.xls");
+  Qorvex xl;
+  ASSERT_EQ(xl.OpenBook(out, qtest::DataPath("lo97_template.xls")), 0) << xl.ErrorNo();
+  xl.CloseBook(true);
+  ASSERT_EQ(xl.ErrorNo(), errNoError);
+  const std::vector<std::pair<int, std::u16string>> boxes = {
+      {0, u"<none>"}, {0, u"<none>"}, {20, u"Note: not a variable"}};
+  EXPECT_EQ(TextBoxTexts(out, 0, true), boxes);
+}
+
+TEST(TemplateVariables, GnumericBiff5TemplateWithJapaneseNames) {
+  qtest::ScratchDir dir;
+  const std::string out = dir.File("estimate.xls");
+  Qorvex xl;
+  ASSERT_EQ(xl.OpenBook(out, qtest::DataPath("gn95_cp932.xls")), 0) << xl.ErrorNo();
+  EXPECT_TRUE(xl.VarCheck("**件名"));
+  EXPECT_FALSE(xl.VarCheck("様**"));
+  xl.Cell("**件名").Str("見積書 ﾊﾝｶｸ");
+  xl.Cell("**氏名").Long(7);             // B1 and B2
+  xl.Cell("**氏名", 1, 0).Double(1.5);   // C1 and C2
+  xl.Cell("**氏名", 2, 0).Func("=B1*2");  // D1 and D2
+  EXPECT_EQ(xl.ErrorNo(), errNoError);
+  xl.Cell("**件名").Long(1);
+  xl.Cell("**件名").Str("見積書 ﾊﾝｶｸ");  // written again: the later value stays
+  EXPECT_EQ(xl.ErrorNo(), errNoError);
+  xl.CloseBook(true);
+  ASSERT_EQ(xl.ErrorNo(), errNoError);
+
+  const auto cells = XlrdAllCells(out);
+  const std::map<std::string, std::string> want = {
+      {"0/0/0", "text \"見積書 ﾊﾝｶｸ\""}, {"0/0/1", "number 7.0"}, {"0/1/1", "number 7.0"},
+      {"0/0/2", "number 1.5"},           {"0/1/2", "number 1.5"}, {"0/1/0", "text \"日本語テキスト\""},
+      {"1/0/0", "number 7.0"},  // the other sheet as the template has it
+  };
+  for (const auto& [at, value] : want) {
+    const auto it = cells.find(at);
+    ASSERT_NE(it, cells.end()) << at;
+    EXPECT_EQ(it->second, value) << at;
+  }
+  EXPECT_EQ(cells.count("0/0/3"), 1u);
+  EXPECT_EQ(cells.count("0/1/3"), 1u);
+}
+
 }  // namespace
 }  // namespace QorvexR
