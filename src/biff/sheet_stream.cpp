@@ -126,6 +126,9 @@ int SetIndex(CSCB* scb, bool biff8) {
     }
     rows.push_back(r);
   }
+  // The book is discarded after the close: the stored ROW records, now in
+  // rows, give their memory back before the row records are built.
+  stored.Release();
 
   // 2-4. Blocks of 32 rows, their DBCELL records and the INDEX entries.
   scb->rowOutList.Release();
