@@ -465,15 +465,27 @@ std::uint32_t CreateWithHandle(Qorvex& xl, const qtest::ScratchDir& dir, const s
   return fcb != nullptr && fcb->pszFileName == dir.File(name) ? id : 0;
 }
 
-// The cells xlrd reads from sheet 0: "row/col" -> "type value".
-std::map<std::string, std::string> XlrdCells(const std::string& path) {
+// The cells xlrd reads from every sheet: "sheet/row/col" -> "type value".
+std::map<std::string, std::string> XlrdAllCells(const std::string& path) {
   std::map<std::string, std::string> cells;
   for (const auto& l : qtest::XlrdDump(path)) {
     const auto f = qtest::SplitTabs(l);
     if (f[0] == "refused" || f[0] == "warning") ADD_FAILURE() << l;
-    if (f[0] == "cell" && f[1] == "0") cells[f[2] + "/" + f[3]] = f[4] + " " + f[5];
+    if (f[0] == "cell") cells[f[1] + "/" + f[2] + "/" + f[3]] = f[4] + " " + f[5];
   }
   return cells;
+}
+
+// Every cell of want is in cells with its value.
+void ExpectCells(const std::map<std::string, std::string>& cells, const std::map<std::string, std::string>& want) {
+  for (const auto& [at, value] : want) {
+    const auto it = cells.find(at);
+    if (it == cells.end()) {
+      ADD_FAILURE() << "no cell " << at;
+    } else {
+      EXPECT_EQ(it->second, value) << at;
+    }
+  }
 }
 
 TEST(PublicVariables, ValuesGoToEveryCellOfTheVariable) {
@@ -547,15 +559,14 @@ TEST(PublicVariables, ValuesGoToEveryCellOfTheVariable) {
 
     xl.CloseBook(true);
     ASSERT_EQ(xl.ErrorNo(), errNoError);
-    const auto cells = XlrdCells(dir.File("v.xls"));
     const std::map<std::string, std::string> want = {
-        {"2/1", "text \"山田 Acme\""}, {"2/5", "text \"山田 Acme\""}, {"4/3", "text \"山田 Acme\""},
-        {"3/1", "text \"below\""},     {"3/5", "text \"below\""},     {"5/3", "text \"below\""},
-        {"9/0", "number 42.0"},       {"9/1", "number -5.0"},       {"9/2", "number 9.0"},
-        {"10/0", "number 2.5"},       {"10/1", "number 0.25"},      {"11/0", "number 105.0"},
-        {"11/1", "number 0.0"},       {"11/2", "number 0.0"},       {"0/9", "number 9.0"},
+        {"0/2/1", "text \"山田 Acme\""}, {"0/2/5", "text \"山田 Acme\""}, {"0/4/3", "text \"山田 Acme\""},
+        {"0/3/1", "text \"below\""},     {"0/3/5", "text \"below\""},     {"0/5/3", "text \"below\""},
+        {"0/9/0", "number 42.0"},       {"0/9/1", "number -5.0"},       {"0/9/2", "number 9.0"},
+        {"0/10/0", "number 2.5"},       {"0/10/1", "number 0.25"},      {"0/11/0", "number 105.0"},
+        {"0/11/1", "number 0.0"},       {"0/11/2", "number 0.0"},       {"0/0/9", "number 9.0"},
     };
-    EXPECT_EQ(cells, want);
+    EXPECT_EQ(XlrdAllCells(dir.File("v.xls")), want);
   }
 }
 
@@ -691,17 +702,6 @@ std::vector<std::pair<int, std::u16string>> TextBoxTexts(const std::string& path
   return out;
 }
 
-// The cells xlrd reads from every sheet: "sheet/row/col" -> "type value".
-std::map<std::string, std::string> XlrdAllCells(const std::string& path) {
-  std::map<std::string, std::string> cells;
-  for (const auto& l : qtest::XlrdDump(path)) {
-    const auto f = qtest::SplitTabs(l);
-    if (f[0] == "refused" || f[0] == "warning") ADD_FAILURE() << l;
-    if (f[0] == "cell") cells[f[1] + "/" + f[2] + "/" + f[3]] = f[4] + " " + f[5];
-  }
-  return cells;
-}
-
 TEST(TemplateVariables, LibreOfficeTemplateFilledWithEveryKind) {
   qtest::ScratchDir dir;
   const std::string out = dir.File("invoice.xls");
@@ -741,11 +741,7 @@ TEST(TemplateVariables, LibreOfficeTemplateFilledWithEveryKind) {
       {"0/5/2", "number 2.5"},             {"0/6/0", "text \"ネジ\""},    {"0/6/1", "number 4.0"},
       {"0/6/2", "number 5.0"},             {"1/2/0", "text \"Summary of 山田\""},
   };
-  for (const auto& [at, value] : want) {
-    const auto it = cells.find(at);
-    ASSERT_NE(it, cells.end()) << at;
-    EXPECT_EQ(it->second, value) << at;
-  }
+  ExpectCells(cells, want);
   // Variables left unfilled stay blank (no value for xlrd).
   for (const char* at : {"0/16/0", "0/17/0"}) EXPECT_EQ(cells.count(at), 0u) << at;
   EXPECT_EQ(cells.at("0/2/0"), "text \"Customer:\"");
@@ -791,11 +787,7 @@ TEST(TemplateVariables, GnumericBiff5TemplateWithJapaneseNames) {
       {"0/0/2", "number 1.5"},           {"0/1/2", "number 1.5"}, {"0/1/0", "text \"日本語テキスト\""},
       {"1/0/0", "number 7.0"},  // the other sheet as the template has it
   };
-  for (const auto& [at, value] : want) {
-    const auto it = cells.find(at);
-    ASSERT_NE(it, cells.end()) << at;
-    EXPECT_EQ(it->second, value) << at;
-  }
+  ExpectCells(cells, want);
   EXPECT_EQ(cells.count("0/0/3"), 1u);
   EXPECT_EQ(cells.count("0/1/3"), 1u);
 }
