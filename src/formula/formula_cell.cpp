@@ -57,6 +57,23 @@ std::vector<XtiEntry> XtiEntries(const CFCB& fcb) {
   return out;
 }
 
+// Index of the SUPBOOK of the book itself (bytes 2-3 of its body 0x0401)
+// among the book's SUPBOOK records; one is added after them when there is
+// none (a new book, or a template that links only other books or add-ins).
+// -40 when it cannot be added.
+int OwnSupBook(CFCB& fcb) {
+  int index = 0;
+  for (const ListNode* n = fcb.SupBookList.headp(); n; n = n->nextp) {
+    if (n->id() != kRecSupBook) continue;
+    if (n->len() >= 4 && Rd16(n->body() + 2) == kOwnBookMarker) return index;
+    ++index;
+  }
+  std::uint8_t b[4];
+  Wr16(b, static_cast<std::uint32_t>(fcb.nSheetMax));
+  Wr16(b + 2, kOwnBookMarker);
+  return fcb.SupBookList.apd(kRecSupBook, 4, b) == 0 ? index : -40;
+}
+
 int AppendXti(CFCB& fcb, const XtiEntry& e) {
   std::uint8_t b[6];
   Wr16(b, e.iSupBook);
@@ -117,6 +134,11 @@ int XP_WriteFunc3(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std:
   }
   XtiTable xti;
   xti.book = book;
+  if (biff8 && !declared.empty()) {
+    const int own = OwnSupBook(*fcb);
+    if (own < 0) return -40;
+    xti.iSupBook = static_cast<std::uint16_t>(own);
+  }
   // The book's record work buffer: every byte of the record is written
   // before it is stored.
   std::vector<std::uint8_t>& rec = fcb->pRecBuf;
@@ -216,11 +238,8 @@ int XP_SetRefSheetW(std::uint32_t dwID, std::int32_t SheetNo, std::u16string_vie
     // The sheet's EXTERNSHEET records and its table of referenced names stay
     // in step: the table position of a name is its record's index.
     AppendRefSheetNames(scb.refSheet, text, static_cast<std::size_t>(fcb->nSheetMax));
-  } else if (fcb->XtiList.count() == 0 && fcb->SupBookList.count() == 0) {
-    std::uint8_t b[4];
-    Wr16(b, static_cast<std::uint32_t>(fcb->nSheetMax));
-    Wr16(b + 2, kOwnBookMarker);
-    if (fcb->SupBookList.apd(kRecSupBook, 4, b) != 0) return -40;
+  } else if (OwnSupBook(*fcb) < 0) {
+    return -40;
   }
   std::u16string stored(text);
   if (scb.refSheetNames.StringSizeCopyW(stored.c_str(), static_cast<std::int32_t>(stored.size())) < 0) return -40;
@@ -229,14 +248,17 @@ int XP_SetRefSheetW(std::uint32_t dwID, std::int32_t SheetNo, std::u16string_vie
 
 int RefTableAccess(CFCB* fcb, std::int32_t sheet) {
   if (fcb == nullptr) return -3;
+  const int own = OwnSupBook(*fcb);
+  if (own < 0) return -40;
   const std::vector<XtiEntry> entries = XtiEntries(*fcb);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // An entry of exactly this sheet: a multi-sheet entry would widen what
     // refers through it.
-    if (entries[i].iSupBook == 0 && entries[i].itabFirst == sheet && entries[i].itabLast == sheet)
+    if (entries[i].iSupBook == own && entries[i].itabFirst == sheet && entries[i].itabLast == sheet)
       return static_cast<int>(i);
   }
-  if (AppendXti(*fcb, {0, static_cast<std::uint16_t>(sheet), static_cast<std::uint16_t>(sheet)}) != 0) return -40;
+  const auto tab = static_cast<std::uint16_t>(sheet);
+  if (AppendXti(*fcb, {static_cast<std::uint16_t>(own), tab, tab}) != 0) return -40;
   return static_cast<int>(entries.size());
 }
 

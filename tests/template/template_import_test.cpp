@@ -1,6 +1,7 @@
 // The template intake on small books built record by record: what each
 // record becomes in the model, and what the saved book then holds.
 #include <gtest/gtest.h>
+#include <qorvex/qorvex.h>
 
 #include <string>
 #include <vector>
@@ -399,6 +400,51 @@ TEST(TemplateIntake, TemplateFontIsTheDefaultOfLaterFontChanges) {
   EXPECT_EQ(fcb->dDefPoint, 9.0);
   EXPECT_EQ(fcb->pszDefFont, "Arial");
   EXPECT_EQ(QorvexR::XP_OpenClose(id, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TemplateIntake, NewSheetReferencesGoThroughTheOwnBookEvenWhenAnotherBookComesFirst) {
+  ScratchDir dir;
+  const std::string in = dir.File("in.xls"), out = dir.File("out.xls");
+  Bytes external;  // another book "a.xls" with one sheet "X"
+  Put16(external, 1);
+  Put16(external, 5);
+  external.push_back(0);
+  for (char c : std::string("a.xls")) external.push_back(static_cast<std::uint8_t>(c));
+  Put16(external, 1);
+  external.push_back(0);
+  external.push_back('X');
+  Bytes ext;
+  Put16(ext, 1);
+  Put16(ext, 0);
+  Put16(ext, 0);
+  Put16(ext, 0);
+  qtest::WriteBook(in, Globals(21, {{0x01AE, external}, {0x0017, ext}}),
+                   {[](std::int32_t) { return std::vector<Rec>{}; }, [](std::int32_t) { return std::vector<Rec>{}; }});
+  QorvexR::Qorvex xl;
+  ASSERT_EQ(xl.OpenBook(out, in), 0) << xl.ErrorMessage();
+  xl.RefSheet("Sheet2");
+  xl.Cell("A1").Func("=Sheet2!B3");
+  EXPECT_EQ(xl.ErrorNo(), QorvexR::errNoError);
+  xl.CloseBook(true);
+  ASSERT_EQ(xl.ErrorNo(), QorvexR::errNoError);
+
+  std::vector<Bytes> supbooks;
+  Bytes externSheet;
+  const auto parts = qtest::SplitSubstreams(qtest::ReadWorkbookRecords(out));
+  ASSERT_FALSE(parts.empty());
+  for (const StreamRec& r : parts[0]) {
+    if (r.id == 0x01AE) supbooks.push_back(r.body);
+    if (r.id == 0x0017) externSheet = r.body;
+  }
+  ASSERT_EQ(supbooks.size(), 2u);
+  EXPECT_EQ(supbooks[0], external);
+  EXPECT_EQ(supbooks[1], (Bytes{2, 0, 0x01, 0x04}));
+  // The template's entry, then sheet 1 of the own book (SUPBOOK 1).
+  EXPECT_EQ(externSheet, (Bytes{2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0}));
 }
 
 }  // namespace
