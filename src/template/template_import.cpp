@@ -62,6 +62,7 @@
 #include "read/record_reader.h"
 #include "template/shared_formula.h"
 #include "template/var_name.h"
+#include "template/variables.h"
 
 namespace QorvexR {
 namespace {
@@ -110,13 +111,6 @@ bool IsDrawingRecord(std::uint16_t id) {
     default:
       return false;
   }
-}
-
-// Cuts leading and trailing characters up to U+0020.
-std::u16string_view TrimSpaces(std::u16string_view s) {
-  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
-  return s;
 }
 
 // count characters of BIFF8 text at body offset off: 16-bit when wide, else
@@ -725,7 +719,7 @@ std::int32_t Intake::Drawing(CSCB& scb) {
     textFlag = 1;
   } else if (id == kRecContinue && txo_ == Txo::kWaitText) {
     const std::u16string text = RecordText(b, 0, txoChars_, biff8_);
-    txoVars_.back() = CVarName::IsKeyWord(TrimSpaces(text)) != 0;
+    txoVars_.back() = CVarName::IsKeyWord(StrLFSpcCutW(text)) != 0;
     txo_ = Txo::kWaitRuns;
     textFlag = 1;
   } else if (id == kRecContinue && txo_ == Txo::kWaitRuns) {
