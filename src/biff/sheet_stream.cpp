@@ -21,6 +21,7 @@
 // last column + 1 (16), 0 (16). BIFF5 (10): rwMic, rwMac, columns, 0 (16 each).
 #include "biff/sheet_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -249,8 +250,8 @@ int SetIndex(CSCB* scb, bool biff8) {
   h.apd(kRecFooter, scb->footer.size(), scb->footer.data());
   h.apd(kRecHCenter, scb->hCenter);
   h.apd(kRecVCenter, scb->vCenter);
-  auto margin = [&h](std::uint16_t id, double inches, double defMm) {
-    if (inches * 25.4 != defMm) {
+  auto margin = [&h, scb](std::uint16_t id, double inches, double defMm) {
+    if (inches * 25.4 != defMm || (scb->marginRecords & (1u << (id - kRecLeftMargin))) != 0) {
       Body b;
       b.f64(inches);
       Add(h, id, b);
@@ -260,7 +261,11 @@ int SetIndex(CSCB* scb, bool biff8) {
   margin(kRecRightMargin, scb->marginRight, 20.0);
   margin(kRecTopMargin, scb->marginTop, 25.0);
   margin(kRecBottomMargin, scb->marginBottom, 25.0);
-  if (!scb->pls.empty()) h.apd(kRecPls, scb->pls.size(), scb->pls.data());
+  // PLS, and CONTINUE records for what passes one record.
+  for (std::int32_t at = 0; at < scb->pls.size(); at += kMaxRecordBody) {
+    const std::int32_t n = std::min<std::int32_t>(kMaxRecordBody, scb->pls.size() - at);
+    h.apd(at == 0 ? kRecPls : kRecContinue, n, scb->pls.data() + at);
+  }
   {
     std::uint8_t setup[34];
     std::memcpy(setup, scb->setup.data(), 34);
@@ -297,6 +302,10 @@ int SetIndex95(CSCB* scb) { return SetIndex(scb, false); }
 int AppendSheetTail(CFCB* pfcb, CSCB* scb, bool active) {
   const bool biff8 = pfcb->IsBiff8();
   List& t = scb->tailList;
+  // The records a template left in the list follow the window and merge
+  // records, where readers look for them.
+  List carried(std::move(t));
+  t.Release();
   std::uint32_t options = scb->window2.options;
   options = scb->showGrid ? (options | 0x0002) : (options & ~0x0002u);
   options = active ? (options | 0x0600) : (options & 0x00FF);
@@ -335,6 +344,10 @@ int AppendSheetTail(CFCB* pfcb, CSCB* scb, bool active) {
     static constexpr std::uint8_t kPhonetic[6] = {0x05, 0x00, 0x35, 0x00, 0x00, 0x00};
     t.apd(kRecPhoneticInfo, 6, kPhonetic);
   }
+  // A template's label ranges, conditional formats and hyperlinks.
+  for (ListNode* n = carried.headp(); n != nullptr; n = n->nextp)
+    t.apd(n->id(), static_cast<int>(n->len()), n->body());
+  carried.Release();
   scb->dvList.ForEachImage([&t](std::span<const std::uint8_t> img) {
     t.apd(Rd16(img.data()), static_cast<int>(img.size() - 4), img.data() + 4);
   });

@@ -90,8 +90,14 @@ std::size_t FormulaImageSize(const std::uint8_t* p, std::size_t avail, std::size
 // Complete STRING / ARRAY records from len to dlen.
 int CheckAttachedRecords(const std::uint8_t* dt, std::size_t len, std::size_t dlen) {
   std::size_t pos = len;
+  std::uint16_t last = 0;
   while (pos < dlen) {
-    if (dlen - pos < 4 || !IsAttachedRecord(Rd16(dt + pos))) return -1;
+    if (dlen - pos < 4) return -1;
+    const std::uint16_t id = Rd16(dt + pos);
+    // A STRING's text may run on into CONTINUE records.
+    const bool continues = id == kRecContinue && (last == kRecString || last == kRecContinue);
+    if (!IsAttachedRecord(id) && !continues) return -1;
+    last = id;
     std::size_t next = pos + 4 + Rd16(dt + pos + 2);
     if (next > dlen) return -1;
     pos = next;

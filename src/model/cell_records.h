@@ -133,8 +133,9 @@ inline std::size_t StoredImageSize(const std::uint8_t* p, std::size_t avail) {
 // the dlen bytes at dt (the body, then what is stored after it): body of at
 // least 6 bytes starting with row sy and column sx, columns inside 0..255, a
 // multiple-cell body whose entries run from sx to its last column ex, and
-// bytes after the body only for a FORMULA, made of complete STRING and ARRAY
-// records. Returns 0 or -1.
+// bytes after the body only for a FORMULA, made of complete STRING, ARRAY and
+// TABLE records (a STRING followed by the CONTINUE records of its text).
+// Returns 0 or -1.
 int CheckAttachedRecords(const std::uint8_t* dt, std::size_t len, std::size_t dlen);
 inline int CheckCellRecord(std::uint16_t id, std::size_t len, const std::uint8_t* dt, std::size_t dlen, int sy,
                            int sx, int ex) {

@@ -101,6 +101,9 @@ class CSCB {
   double marginRight = 0.7874015748031497;
   double marginTop = 0.984251968503937;
   double marginBottom = 0.984251968503937;
+  // Margins whose record a template held (bits: 0 left, 1 right, 2 top, 3
+  // bottom): written whatever their value.
+  std::uint8_t marginRecords = 0;
   std::uint16_t wsBool = 0x04C1;
   ListNode* pIndexRec = nullptr;  // the INDEX record in headList, set at close
   std::array<std::uint16_t, 2> defRowHeight{0, 270};
@@ -130,7 +133,7 @@ class CSCB {
   CBuffer codeName;
   CBuffer header;
   CBuffer footer;
-  CBuffer pls;
+  CBuffer pls;  // the PLS body and the bodies of its CONTINUE records, back to back
   CBuffer selection;
   CBuffer refSheetNames;
   std::u16string sheetName;

@@ -46,6 +46,7 @@
 // OBJ:       4 object type (2; 5 = chart, whose substream follows)
 #include "template/template_import.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -223,6 +224,7 @@ class Intake {
     bool waitArray = false;
     bool waitString = false;
     bool afterString = false;  // a STRING was attached last: a CONTINUE may follow it
+    std::size_t stringAt = 0;  // where the attached STRING starts in data
     bool asValue = false;      // a shared formula whose tokens could not be had: keep its cached value
   } pending_;
   enum class Txo { kIdle, kWaitText, kWaitRuns } txo_ = Txo::kIdle;
@@ -231,6 +233,16 @@ class Intake {
   std::uint32_t ordinal_ = 0;
   List* continueTo_ = nullptr;  // the list a CONTINUE joins (null: dropped)
   int depth_ = 0;               // nesting of an embedded substream inside the sheet
+  bool plsOpen_ = false;        // the last record was a PLS or one of its CONTINUEs
+
+  std::int32_t AppendPls(CSCB& scb) {
+    const RecBody b = rd_.body();
+    const std::int32_t old = scb.pls.size();
+    if (b.size() == 0) return 0;
+    if (scb.pls.SetByteSize(old + static_cast<std::int32_t>(b.size()), false) == nullptr) return kNotTakenIn;
+    std::memcpy(scb.pls.data() + old, b.data(), b.size());
+    return 0;
+  }
 };
 
 // ---- globals --------------------------------------------------------------------
@@ -496,6 +508,7 @@ std::int32_t Intake::Sheet(std::int32_t no) {
 
   if (std::int32_t rc = CollectSharedFormulas(bs.pos); rc != 0) return rc;
   pending_ = Pending{};
+  plsOpen_ = false;
   txo_ = Txo::kIdle;
   txoVars_.clear();
   ordinal_ = 0;
@@ -553,9 +566,16 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
     if (id == kRecString && pending_.waitString) return String(scb);
     if (id == kRecShrFmla) return 0;  // between a shared formula's first cell and its STRING
     if (id == kRecContinue && pending_.afterString) {
-      // The cached text runs on past one record: the formula keeps the empty
+      // The cached text runs on into CONTINUE records, which stay with it;
+      // when they do not fit the cell's room, the formula keeps the empty
       // text as its answer and is calculated when the book is opened.
-      pending_.data.resize(static_cast<std::size_t>(pending_.len));
+      if (pending_.stringAt == 0) return 0;  // dropped already
+      if (pending_.data.size() + kRecordHeader + b.size() <= static_cast<std::size_t>(kMaxStoredCell)) {
+        AppendFramed(pending_.data, kRecContinue, b);
+        return 0;
+      }
+      pending_.data.resize(pending_.stringAt);
+      pending_.stringAt = 0;
       SetEmptyTextAnswer(pending_.data.data());
       return 0;
     }
@@ -563,11 +583,13 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
   }
 
   if (id == kRecContinue) {
+    if (plsOpen_) return AppendPls(scb);
     if (continueTo_ == &scb.drawList) return Drawing(scb);
     if (continueTo_ != nullptr && !Carry(*continueTo_)) return kNotTakenIn;
     return 0;
   }
   continueTo_ = nullptr;
+  plsOpen_ = false;
   if (IsDrawingRecord(id) || id == kRecBof) {
     if (id == kRecBof) depth_ = 2;
     return Drawing(scb);
@@ -605,9 +627,12 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
       return scb.rowList.srtapd(kRecRow, 16, b.data(), row, 0, 16) == 0 ? 0 : kNotTakenIn;
     }
     case kRecColInfo: {
-      if (b.size() < 12) return 0;
-      ListNodePtr n = List::CreateRec(kRecColInfo, static_cast<int>(b.size()), b.data(), 0, u16(0, 0), u16(2, 0),
-                                      static_cast<int>(b.size()));
+      // Some writers leave out the last reserved byte or both: the body is
+      // made whole.
+      if (b.size() < 10) return 0;
+      std::uint8_t body[12] = {};
+      std::memcpy(body, b.data(), std::min<std::size_t>(b.size(), 12));
+      ListNodePtr n = List::CreateRec(kRecColInfo, 12, body, 0, u16(0, 0), u16(2, 0), 12);
       if (!n) return kNotTakenIn;
       scb.colInfoList.AddRec(scb.colInfoList.tailp(), std::move(n));
       return 0;
@@ -640,13 +665,16 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
     case kRecSelection:
       return raw(scb.selection);
     case kRecPls:
+      plsOpen_ = true;  // its CONTINUE records join it
       return raw(scb.pls);
     case kRecCodeName:
       return raw(scb.codeName);
-    case kRecLeftMargin: b.F64(0, scb.marginLeft); return 0;
-    case kRecRightMargin: b.F64(0, scb.marginRight); return 0;
-    case kRecTopMargin: b.F64(0, scb.marginTop); return 0;
-    case kRecBottomMargin: b.F64(0, scb.marginBottom); return 0;
+    case kRecLeftMargin: case kRecRightMargin: case kRecTopMargin: case kRecBottomMargin: {
+      double* margins[4] = {&scb.marginLeft, &scb.marginRight, &scb.marginTop, &scb.marginBottom};
+      if (b.F64(0, *margins[id - kRecLeftMargin]))
+        scb.marginRecords = static_cast<std::uint8_t>(scb.marginRecords | (1u << (id - kRecLeftMargin)));
+      return 0;
+    }
     case kRecPrintHeaders: scb.printHeaders = u16(0, 0); return 0;
     case kRecPrintGridlines: scb.printGridlines = u16(0, 0); return 0;
     case kRecHCenter: scb.hCenter = u16(0, 0); return 0;
@@ -880,6 +908,7 @@ std::int32_t Intake::String(CSCB& scb) {
                    Get16(label.data()), Get16(label.data() + 2), Get16(label.data() + 2));
   }
   if (p.data.size() + kRecordHeader + b.size() <= static_cast<std::size_t>(kMaxStoredCell)) {
+    p.stringAt = p.data.size();
     AppendFramed(p.data, kRecString, b);
     p.afterString = true;
     return 0;  // stored by the next record, which may continue the text

@@ -448,3 +448,62 @@ TEST(TemplateIntake, NewSheetReferencesGoThroughTheOwnBookEvenWhenAnotherBookCom
 }
 
 }  // namespace
+
+namespace {
+
+// Records of other programs' books that the first intake lost or misplaced.
+TEST(TemplateIntake, SheetRecordsKeepTheirContentAndPlace) {
+  ScratchDir dir;
+  const std::string in = dir.File("in.xls"), out = dir.File("out.xls");
+  const Bytes colinfo11{0, 0, 0, 0, 0xB6, 0x1E, 0x0F, 0, 0, 0, 0};  // a writer's 11-byte COLINFO
+  Bytes pls(8224, 0x11), plsMore(10, 0x22);
+  Bytes margin;
+  qtest::PutDouble(margin, 20.0 / 25.4);  // the model's own default, held by the template
+  const Bytes labelRanges{0, 0, 0, 0};  // no row or column label ranges
+  Bytes longText(8220, 0);  // STRING body: count, option byte, characters
+  longText[0] = 0x21;
+  longText[1] = 0x20;  // 8217 characters here and 8 in the CONTINUE: 8225
+  std::fill(longText.begin() + 3, longText.end(), 'a');
+  const Bytes textMore{0, 'b', 'b', 'b', 'b', 'b', 'b', 'b', 'b'};  // option byte, characters
+  qtest::WriteBook(in, Globals(21), {[&](std::int32_t) {
+                     return std::vector<Rec>{
+                         {0x004D, pls},
+                         {0x003C, plsMore},
+                         {0x0027, margin},
+                         {0x007D, colinfo11},
+                         {0x0006, Formula(0, 0, 15, kStringResult, 0, {0x17, 1, 0, 0, 'x'})},
+                         {0x0207, longText},
+                         {0x003C, textMore},
+                         {0x015F, labelRanges},
+                     };
+                   }});
+  const std::uint32_t id = OpenTemplate(in, out);
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(QorvexR::XP_OpenClose(id, 1), 0);
+  const auto recs = SheetRecords(out, 0);
+  std::vector<std::uint16_t> order;
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    const StreamRec& r = recs[i];
+    if (r.id == 0x004D) {
+      EXPECT_EQ(r.body, pls);
+      ASSERT_LT(i + 1, recs.size());
+      EXPECT_EQ(recs[i + 1].id, 0x003C);
+      EXPECT_EQ(recs[i + 1].body, plsMore);
+    }
+    if (r.id == 0x0027) EXPECT_EQ(r.body, margin);
+    if (r.id == 0x007D) EXPECT_EQ(r.body, (Bytes{0, 0, 0, 0, 0xB6, 0x1E, 0x0F, 0, 0, 0, 0, 0}));
+    if (r.id == 0x023E || r.id == 0x00EF || r.id == 0x015F || r.id == 0x0027 || r.id == 0x007D) order.push_back(r.id);
+  }
+  // The records carried to the sheet's end (label ranges, conditional
+  // formats, hyperlinks) come after the window and phonetic records.
+  EXPECT_EQ(order, (std::vector<std::uint16_t>{0x0027, 0x007D, 0x023E, 0x00EF, 0x015F}));
+  const StreamRec* a1 = FindCell(recs, 0, 0);
+  ASSERT_NE(a1, nullptr);
+  EXPECT_EQ(IdsAfter(recs, a1, 2), (std::vector<std::uint16_t>{0x0207, 0x003C}));
+  const auto lines = qtest::XlrdDump(out);
+  const auto cell = qtest::LinesStartingWith(lines, "cell\t0\t0\t0\t");
+  ASSERT_EQ(cell.size(), 1u);
+  EXPECT_EQ(cell[0], "cell\t0\t0\t0\ttext\t\"" + std::string(8217, 'a') + std::string(8, 'b') + "\"");
+}
+
+}  // namespace
