@@ -54,4 +54,9 @@ std::int32_t XP_GetSheetCount(std::uint32_t dwID) {
   return fcb->nSheetMax;
 }
 
+bool IsCarriedSheet(CFCB& fcb, std::int32_t sheetNo) {
+  const CSCB* scb = fcb.scbCtrl.Get(sheetNo);
+  return scb != nullptr && scb->IsCarried();
+}
+
 }  // namespace QorvexR

@@ -94,6 +94,7 @@ class CFCB {
   std::unique_ptr<OVERFILE> pOverFile;
   std::int32_t fShapeContinue = 0;
   std::int32_t fOverlay = 0;
+  std::int32_t fCarriedSheets = 0;  // some sheet is carried whole from the template
   std::unique_ptr<XfIndex> xfIndex;  // lookup over UserXfList
   std::unique_ptr<FontMemo> fontMemo;  // lookups over FontList
   std::unique_ptr<FormatMemo> formatMemo;  // lookups over FormatList
@@ -113,8 +114,11 @@ inline CFCB* FcbFromId(std::uint32_t dwID) { return dwID == 0 ? nullptr : FcbTab
 // Removes a block from the handle table and hands it back for destruction.
 std::unique_ptr<CFCB> ReleaseFcb(std::uint32_t dwID);
 
+// True when sheet sheetNo is carried whole from a template.
+bool IsCarriedSheet(CFCB& fcb, std::int32_t sheetNo);
 // Sheet check: -3 for an unknown handle, -4 for a sheet number outside the
-// book; otherwise stores the number in nCurSheet and returns 0.
+// book, -6 for a sheet carried whole from a template; otherwise stores the
+// number in nCurSheet and returns 0.
 int CheckFS(std::uint32_t dwID, std::int32_t sheetNo);
 // Cell check before a cell write: column 0..255, row below the format's
 // limit (-32), then the sheet check.
@@ -124,6 +128,9 @@ int CheckFSM(std::uint32_t dwID, std::int32_t sheetNo, std::int32_t x, std::int3
 inline int CheckFS(CFCB* fcb, std::int32_t sheetNo) {
   if (fcb == nullptr) return -3;
   if (sheetNo < 0 || sheetNo >= fcb->nSheetMax) return -4;
+  // A sheet carried whole from a template (chart, macro, module) has no
+  // model to change: -6 (errAction).
+  if (fcb->fCarriedSheets && IsCarriedSheet(*fcb, sheetNo)) return -6;
   fcb->nCurSheet = sheetNo;
   return 0;
 }

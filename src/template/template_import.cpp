@@ -234,6 +234,7 @@ class Intake {
   List* continueTo_ = nullptr;  // the list a CONTINUE joins (null: dropped)
   int depth_ = 0;               // nesting of an embedded substream inside the sheet
   bool plsOpen_ = false;        // the last record was a PLS or one of its CONTINUEs
+  bool sstDropped_ = false;     // the template's string table could not be taken over
 
   std::int32_t AppendPls(CSCB& scb) {
     const RecBody b = rd_.body();
@@ -461,7 +462,15 @@ std::int32_t Intake::Globals() {
     for (const std::vector<std::uint8_t>& block : sstBlocks)
       if (sst->BlockAreaCopy(std::span<const std::uint8_t>(block.data(), block.size())) != 0) return kNotTakenIn;
     if (!extSst.empty()) sst->FF_TableSet(std::span<const std::uint8_t>(extSst.data(), extSst.size()));
-    sst->SetStringTable();
+    if (sst->SetStringTable() != 0) {
+      // A table that holds fewer strings than it declares, or ends inside
+      // one, would give the strings added later indexes that readers place
+      // elsewhere. Without a single readable string it is dropped (and no
+      // cell may refer to it); otherwise the template is refused.
+      if (sst->tmplDecoded() != 0) return kNotTakenIn;
+      book.pStrBlock = std::make_unique<StrBlock>();
+      sstDropped_ = true;
+    }
   }
   return 0;
 }
@@ -477,6 +486,7 @@ std::int32_t Intake::CarrySubstream(CSCB& scb, std::int32_t pos) {
     if (rd_.id() == kRecEof && --depth == 0) break;
   }
   scb.substreamOrigin = pos;
+  fcb_.fCarriedSheets = 1;
   return 0;
 }
 
@@ -786,6 +796,7 @@ std::int32_t Intake::Cell(CSCB& scb) {
     if (id == kRecLabelSst) {
       std::uint32_t isst = 0;
       if (!b.U32(6, isst)) return 0;
+      if (sstDropped_) return kNotTakenIn;
       if (tpl_.pStrBlock == nullptr) return 0;
       if (!tpl_.pStrBlock->TemplateText(isst, text)) {
         tpl_.pStrBlock->GetString(isst, owned);
