@@ -79,6 +79,7 @@ constexpr std::uint16_t kRecObNoMacros = 0x01BD;
 constexpr std::uint16_t kRecPalette2 = 0x105C;
 constexpr std::uint16_t kRecFormula4 = 0x0406;
 
+constexpr std::uint16_t kBofGlobals = 0x0005;
 constexpr std::uint16_t kBofWorksheet = 0x0010;
 constexpr std::size_t kXtiBytes = 6;
 constexpr std::uint16_t kSupBookOwn = 0x0401;
@@ -513,6 +514,8 @@ std::int32_t Intake::Sheet(std::int32_t no) {
   if (rd_.ReadAt(bs.pos) != RecordReader::kRead || rd_.id() != kRecBof) return kNotTakenIn;
   std::uint16_t type = 0;
   rd_.body().U16(2, type);
+  // A sheet cannot be a second globals substream.
+  if (type == kBofGlobals) return kNotTakenIn;
   // Chart, macro and module sheets are carried whole under their own type.
   if ((bs.option >> 8) != 0 || type != kBofWorksheet) return CarrySubstream(*scb, bs.pos);
 
