@@ -469,6 +469,14 @@ int StrBlock::SetStringTable() {
       }
       tmplStart_.push_back(tmplText_.size());
     }
+    // Bytes after the last string the table counts are no string of it, but
+    // a reader walking the strings in order would take them for the strings
+    // added later, and give those the wrong texts: they are cut off.
+    if (c.rec() < recStart_.size()) {
+      Put16(framed_.data() + recStart_[c.rec()] + 2, static_cast<std::uint32_t>(c.pos()));
+      framed_.resize(recStart_[c.rec()] + 4 + c.pos());
+      recStart_.resize(c.rec() + 1);
+    }
     // The positions found in the records themselves replace a template's
     // EXTSST entries, which may be missing or stale.
     if (loc_.empty()) buckets_ = std::move(exact);

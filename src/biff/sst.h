@@ -79,8 +79,10 @@ class StrBlock {
   // that holds only the 8 count bytes is passed on its own, like any other.
   // 0, or -1 (body too long, strings already added, out of memory).
   int BlockAreaCopy(std::span<const std::uint8_t> body);
-  // Decodes the taken-over strings for reading by index. 0, or one of the
-  // kSst... codes; strings decoded before an error stay readable.
+  // Decodes the taken-over strings for reading by index, and cuts off what
+  // follows the last string the table counts (bytes of its record, further
+  // CONTINUE records). 0, or one of the kSst... codes; strings decoded
+  // before an error stay readable, and nothing is cut off.
   int SetStringTable();
   // Takes a template's EXTSST body as the starting bucket table. 0, or -1
   // for a body shorter than 2 bytes.

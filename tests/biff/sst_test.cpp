@@ -441,6 +441,53 @@ TEST(StrBlock, CountsOnlySstIsReadLikeAFullOne) {
   EXPECT_EQ(recs[0].body.size(), 8u);  // kept as it was: no record above 8224 bytes
 }
 
+TEST(StrBlock, BytesAfterTheCountedStringsAreCutOff) {
+  // Two strings counted ("ab", "c"); what follows them is no string, and a
+  // string added later must come right after the second.
+  const Bytes strings = {2, 0, 0, 'a', 'b', 1, 0, 0, 'c'};
+  auto sst = [&](const Bytes& tail) {
+    Bytes b;
+    Add32(b, 2);  // total
+    Add32(b, 2);  // unique
+    for (std::uint8_t x : strings) b.push_back(x);
+    for (std::uint8_t x : tail) b.push_back(x);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Bytes> records;
+    std::size_t kept;  // template records left
+  } cases[] = {
+      {"zero bytes in the SST", {sst({0, 0, 0, 0, 0})}, 1},
+      {"a CONTINUE after the last string", {sst({}), {1, 0, 0, 'z'}}, 1},
+      {"bytes after a string continued", {{2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 'a', 'b', 1, 0}, {0, 'c', 9, 9}, {7}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StrBlock sb;
+    for (const Bytes& r : c.records) ASSERT_EQ(sb.BlockAreaCopy(r), 0);
+    ASSERT_EQ(sb.SetStringTable(), 0);
+    ASSERT_EQ(sb.WrtStr(u"new"), 0);
+    EXPECT_EQ(sb.isstLast(), 2u);
+    ASSERT_EQ(sb.Close(), 0);
+    const auto recs = Parse(sb.Records());
+    ASSERT_EQ(recs.size(), c.kept + 1);
+    // The template's records end with its last counted string: their bodies
+    // after the counts are the two strings, a continued one with its option
+    // byte in the CONTINUE.
+    Bytes kept;
+    for (std::size_t i = 0; i < c.kept; ++i)
+      kept.insert(kept.end(), recs[i].body.begin() + (i == 0 ? 8 : 0), recs[i].body.end());
+    EXPECT_EQ(kept, strings);
+    EXPECT_EQ(Le32(recs[0].body.data()), 3u);      // total
+    EXPECT_EQ(Le32(recs[0].body.data() + 4), 3u);  // unique
+    EXPECT_EQ(recs.back().id, kRecContinue);
+    EXPECT_EQ(recs.back().body, (Bytes{3, 0, 0, 'n', 'e', 'w'}));  // count, option, characters
+    EXPECT_EQ(Read(sb, 1), u"c");
+    EXPECT_EQ(Read(sb, 2), u"new");
+  }
+}
+
 TEST(StrBlock, MalformedTablesDecodeBoundedly) {
   auto counts = [](std::uint32_t total, std::uint32_t unique) {
     Bytes b;

@@ -32,12 +32,15 @@ std::string Joined(const std::vector<std::string>& names) {
   return s;
 }
 
-// The frame of the saved workbook stream: it starts with a BOF, ends with an
-// EOF, and each BOUNDSHEET points at a BOF. Empty when it holds.
+// The frame of the saved workbook stream: it starts with a BOF, its globals
+// hold no second BOF, it ends with an EOF, and each BOUNDSHEET points at a
+// BOF. Empty when it holds.
 std::string StreamFault(const std::string& path) {
   const std::vector<StreamRec> recs = ReadWorkbookRecords(path);
   if (recs.empty() || recs.front().id != 0x0809) return "the saved workbook stream does not start with a BOF";
   if (recs.back().id != 0x000A) return "the saved workbook stream does not end with an EOF";
+  for (std::size_t i = 1; i < recs.size() && recs[i].id != 0x000A; ++i)
+    if (recs[i].id == 0x0809) return "a BOF at " + std::to_string(recs[i].pos) + " inside the saved globals";
   std::vector<std::uint32_t> bofs;
   for (const StreamRec& r : recs)
     if (r.id == 0x0809) bofs.push_back(r.pos);
@@ -119,8 +122,11 @@ TemplateFill RunTemplateFill(const std::vector<std::uint8_t>& bytes, const std::
     }
   }
   if (run.fault.empty()) {
-    if (const auto left = EntriesOf(QorvexR::platform::TempDirectory()); !left.empty())
-      run.fault = "temporary files left: " + Joined(left);
+    // The library's temporary files (the embedded template "XLE...", an
+    // in-place work copy "XLC..."); the fuzzing engine keeps its own there.
+    std::vector<std::string> left = EntriesOf(QorvexR::platform::TempDirectory());
+    std::erase_if(left, [](const std::string& n) { return n.rfind("XL", 0) != 0; });
+    if (!left.empty()) run.fault = "temporary files left: " + Joined(left);
   }
   return run;
 }

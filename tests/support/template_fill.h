@@ -27,10 +27,11 @@ struct TemplateFill {
   // Empty when every rule held, else the first rule broken:
   // - a refused open leaves nothing in dir;
   // - a close reported as done leaves exactly the output in dir; its
-  //   workbook stream starts with a BOF, ends with an EOF, each BOUNDSHEET
-  //   points at a BOF, and it reads back (ReadBook) with the two cells when
-  //   they were written;
-  // - no temporary file is left in the temporary directory (TMPDIR).
+  //   workbook stream starts with a BOF, holds no second BOF before the
+  //   globals' EOF, ends with an EOF, each BOUNDSHEET points at a BOF, and
+  //   it reads back (ReadBook) with the two cells when they were written;
+  // - no temporary file of the library ("XL...") is left in the temporary
+  //   directory (TMPDIR).
   std::string fault;
 };
 
