@@ -428,6 +428,14 @@ class Qorvex {
   // may refer to; a formula naming another sheet needs it.
   void RefSheet(std::string_view sheets);
 
+  // ---- Defined names ---------------------------------------------------------
+  // The print area of the current sheet: columns sx..ex, rows sy..ey
+  // (zero-based; ex or ey of -1 repeat sx or sy); all four -1 remove it.
+  // A second call replaces the sheet's print area. BIFF8 books only
+  // (errParam in a BIFF5 book); errLocate for a column past 255 or a row
+  // past 65535.
+  void PrintArea(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey);
+
   // ---- Cell formats ----------------------------------------------------------
   // Each changes one attribute of every cell of the cursor and keeps the rest.
   void Format(std::string_view format);

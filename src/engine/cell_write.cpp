@@ -10,6 +10,7 @@
 #include "format/xf_registry.h"
 #include "model/cell_records.h"
 #include "platform/codepage.h"
+#include "template/defined_names.h"
 #include "template/keyword.h"
 
 // Cell record bodies built here (the record header precedes each):
@@ -290,37 +291,40 @@ std::int32_t GetStartPos(std::uint32_t dwID, std::int32_t SheetNo) {
 
 namespace {
 
-// NAME body (both formats):
-//   OFFSET SIZE DESCRIPTION
-//   0      2    option flags
-//   2      1    keyboard shortcut
-//   3      1    name length in characters
-//   4      2    formula length in bytes
-//   6      2    (BIFF8) reserved / (BIFF5) EXTERNSHEET index
-//   8      2    sheet index (1-based; 0 for a book-level name)
-//   10     4    menu, description, help and status text lengths
-//   14          name (BIFF8: option byte, then 8- or 16-bit characters),
-//               then the formula tokens
-bool NameMatches(const CFCB& fcb, const std::uint8_t* b, std::size_t len, std::u16string_view name,
-                 std::size_t& formulaAt) {
-  if (len < 15) return false;
-  const std::size_t cch = b[3];
-  std::u16string text;
-  std::size_t at = 14;
-  if (fcb.IsBiff8()) {
-    const bool wide = (b[at] & 1) != 0;
-    ++at;
-    if (at + cch * (wide ? 2 : 1) > len) return false;
-    for (std::size_t i = 0; i < cch; ++i)
-      text.push_back(wide ? static_cast<char16_t>(Rd16(b + at + 2 * i)) : static_cast<char16_t>(b[at + i]));
-    at += cch * (wide ? 2 : 1);
+// The cell or area of a name's formula when it starts with a 3-D reference
+// (0x3A) or area (0x3B) of any class, read within the formula's own bytes:
+//   BIFF8  3A: XTI index, row, column          3B: XTI index, rows, columns (16 bits)
+//   BIFF5  3A: 14 bytes of sheet link, row (with flags in bits 14-15), column byte
+//          3B: 14 bytes of sheet link, two rows, two column bytes
+bool NameRect(std::span<const std::uint8_t> f, bool biff8, CellRect& r) {
+  if (f.empty()) return false;
+  const std::uint8_t token = (f[0] & 0x60) ? static_cast<std::uint8_t>((f[0] & 0x1F) | 0x20) : f[0];
+  if (token != 0x3A && token != 0x3B) return false;
+  const std::size_t size = token == 0x3A ? (biff8 ? 7 : 18) : (biff8 ? 11 : 21);
+  if (f.size() < size) return false;
+  const std::uint8_t* p = f.data();
+  if (biff8) {
+    r.top = Rd16(p + 3);
+    if (token == 0x3A) {
+      r.left = Rd16(p + 5) & 0x00FF;
+      r.right = r.bottom = -1;
+    } else {
+      r.bottom = Rd16(p + 5);
+      r.left = Rd16(p + 7) & 0x00FF;
+      r.right = Rd16(p + 9) & 0x00FF;
+    }
   } else {
-    if (at + cch > len) return false;
-    text = platform::AnsiToUtf16(std::string_view(reinterpret_cast<const char*>(b + at), cch));
-    at += cch;
+    r.top = Rd16(p + 15) & 0x3FFF;
+    if (token == 0x3A) {
+      r.left = p[17];
+      r.right = r.bottom = -1;
+    } else {
+      r.bottom = Rd16(p + 17) & 0x3FFF;
+      r.left = p[19];
+      r.right = p[20];
+    }
   }
-  formulaAt = at;
-  return SameSheetName(text, name);
+  return true;
 }
 
 }  // namespace
@@ -328,43 +332,25 @@ bool NameMatches(const CFCB& fcb, const std::uint8_t* b, std::size_t len, std::u
 int XP_GetCellNameW(std::uint32_t dwID, std::int32_t SheetNo, std::u16string_view Name, CellRect* pRect) {
   CFCB* fcb = FcbFromId(dwID);
   if (fcb == nullptr) return -3;
-  CellRect r;
-  if (pRect) *pRect = r;
-  for (const ListNode* n = fcb->NameList.headp(); n; n = n->nextp) {
-    if (n->id() != kRecName) continue;
-    const std::uint8_t* b = n->body();
-    const std::size_t len = n->len();
-    if (len < 15) continue;
-    const std::uint32_t sheet = Rd16(b + 8);
-    std::size_t at = 0;
-    if ((sheet != 0 && sheet != static_cast<std::uint32_t>(SheetNo) + 1) || !NameMatches(*fcb, b, len, Name, at))
-      continue;
-    if (at >= len) return -32;
-    // 3-D reference (0x3A) or area (0x3B) of any token class.
-    const std::uint8_t token = (b[at] & 0x60) ? static_cast<std::uint8_t>((b[at] & 0x1F) | 0x20) : b[at];
-    const std::uint8_t* end = b + len;
-    const bool biff8 = fcb->IsBiff8();
-    const std::size_t tokenSize = token == 0x3A ? (biff8 ? 7 : 18) : (biff8 ? 11 : 21);
-    if ((token != 0x3A && token != 0x3B) || at + tokenSize > len) return -32;
-    if (token == 0x3A) {
-      r.top = biff8 ? Rd16(end - 4) : Rd16(end - 3);
-      r.left = biff8 ? Rd16(end - 2) : end[-1];
-      r.right = r.bottom = -1;
-    } else if (biff8) {
-      r.top = Rd16(end - 8);
-      r.bottom = Rd16(end - 6);
-      r.left = Rd16(end - 4);
-      r.right = Rd16(end - 2);
-    } else {
-      r.top = Rd16(end - 6);
-      r.bottom = Rd16(end - 4);
-      r.left = end[-2];
-      r.right = end[-1];
-    }
-    if (pRect) *pRect = r;
-    return 0;
+  if (pRect) *pRect = CellRect{};
+  // A name of the sheet itself hides a book-level name of the same text.
+  const bool biff8 = fcb->IsBiff8();
+  const ListNode* bookLevel = nullptr;
+  const ListNode* local = nullptr;
+  NameView v;
+  for (const ListNode* n = fcb->NameList.headp(); n && !local; n = n->nextp) {
+    if (n->id() != kRecName || !ReadName(std::span<const std::uint8_t>(n->body(), n->len()), biff8, v)) continue;
+    if (v.itab != 0 && v.itab != static_cast<std::uint32_t>(SheetNo) + 1) continue;
+    if (!SameSheetName(NameDisplayText(v), Name)) continue;
+    if (v.itab != 0) local = n;
+    else if (!bookLevel) bookLevel = n;
   }
-  return -32;
+  const ListNode* found = local ? local : bookLevel;
+  if (!found || !ReadName(std::span<const std::uint8_t>(found->body(), found->len()), biff8, v)) return -32;
+  CellRect r;
+  if (!NameRect(v.formula, biff8, r)) return -32;
+  if (pRect) *pRect = r;
+  return 0;
 }
 
 int XP_GetCellName(std::uint32_t dwID, std::int32_t SheetNo, std::string_view Name, CellRect* pRect) {

@@ -62,12 +62,10 @@ std::vector<XtiEntry> XtiEntries(const CFCB& fcb) {
 // none (a new book, or a template that links only other books or add-ins).
 // -40 when it cannot be added.
 int OwnSupBook(CFCB& fcb) {
+  if (const int found = FindOwnSupBook(fcb); found >= 0) return found;
   int index = 0;
-  for (const ListNode* n = fcb.SupBookList.headp(); n; n = n->nextp) {
-    if (n->id() != kRecSupBook) continue;
-    if (n->len() >= 4 && Rd16(n->body() + 2) == kOwnBookMarker) return index;
-    ++index;
-  }
+  for (const ListNode* n = fcb.SupBookList.headp(); n; n = n->nextp)
+    if (n->id() == kRecSupBook) ++index;
   std::uint8_t b[4];
   Wr16(b, static_cast<std::uint32_t>(fcb.nSheetMax));
   Wr16(b + 2, kOwnBookMarker);
@@ -108,6 +106,16 @@ std::vector<std::uint8_t> StringRecord(const CFCB& fcb, std::string_view answer)
 }
 
 }  // namespace
+
+int FindOwnSupBook(const CFCB& fcb) {
+  int index = 0;
+  for (const ListNode* n = fcb.SupBookList.headp(); n; n = n->nextp) {
+    if (n->id() != kRecSupBook) continue;
+    if (n->len() >= 4 && Rd16(n->body() + 2) == kOwnBookMarker) return index;
+    ++index;
+  }
+  return -1;
+}
 
 int XP_WriteFunc3(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::string_view text,
                   std::int32_t xfno, const FUNCANSER_t* answer) {
@@ -257,6 +265,8 @@ int RefTableAccess(CFCB* fcb, std::int32_t sheet) {
     if (entries[i].iSupBook == own && entries[i].itabFirst == sheet && entries[i].itabLast == sheet)
       return static_cast<int>(i);
   }
+  // The 16-bit XTI index and EXTERNSHEET count hold no more entries.
+  if (entries.size() >= kXtiMaxEntries) return -100;
   const auto tab = static_cast<std::uint16_t>(sheet);
   if (AppendXti(*fcb, {static_cast<std::uint16_t>(own), tab, tab}) != 0) return -40;
   return static_cast<int>(entries.size());

@@ -44,8 +44,12 @@ int XP_WriteFuncW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std:
 // refer to. 0, -3, -4, -34 (an empty entry, one over 31 characters, none at
 // all), -40 (memory).
 int XP_SetRefSheetW(std::uint32_t dwID, std::int32_t SheetNo, std::u16string_view text);
-// The XTI entry (own book, sheet, sheet), appended when missing; its index.
+// The XTI entry (own book, sheet, sheet), appended when missing; its index,
+// or -3 without a book, -40 (memory), -100 when the list is full.
 int RefTableAccess(CFCB* fcb, std::int32_t sheet);
+// Index of the book's own SUPBOOK (bytes 2-3 of its body 0x0401) among its
+// SUPBOOK records; -1 when there is none.
+int FindOwnSupBook(const CFCB& fcb);
 
 }  // namespace QorvexR
 

@@ -7,8 +7,11 @@
     xf       <sheet> <row> <col> <xf index>            (with --xf)
     xfrec    <xf index> key=value ...                     (with --xf)
     merged   <sheet> <first row> <last row + 1> <first col> <last col + 1>  (with --xf)
+    name     <scope> <builtin> <name> <formula>          (with --names)
     warning  <text>                                       (anything xlrd logged)
 
+A name's scope is its sheet index or -1 for a book-level name; its formula is
+the reference xlrd makes of it (Sheet1!$A$1:$E$10), "?" when it is none.
 Types are xlrd's names (text, number, date, bool, error, blank, empty); texts
 are JSON-quoted, numbers printed with repr, errors by their text. Blank cells
 are listed only with --xf (xlrd reports them only when formatting is read).
@@ -43,6 +46,7 @@ def value_text(cell):
 def main():
     args = sys.argv[1:]
     with_xf = "--xf" in args
+    with_names = "--names" in args
     path = args[-1]
     log = io.StringIO()
     try:
@@ -83,6 +87,15 @@ def main():
         for i in range(book.nsheets):
             for m in book.sheet_by_index(i).merged_cells:
                 out.append("merged\t%d\t%d\t%d\t%d\t%d" % ((i,) + tuple(m)))
+    if with_names:
+        from xlrd.formula import rangename3d
+        for n in book.name_obj_list:
+            r = n.result
+            if r is not None and r.kind in (xlrd.oREF, xlrd.oREL):
+                text = ",".join(rangename3d(book, v) for v in r.value)
+            else:
+                text = "?"
+            out.append("name\t%d\t%d\t%s\t%s" % (n.scope, n.builtin, n.name, text))
     for line in log.getvalue().splitlines():
         if line.strip():
             out.append("warning\t" + line.strip())
