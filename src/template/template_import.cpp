@@ -276,7 +276,9 @@ std::int32_t Intake::Globals() {
     if (r != RecordReader::kRead) return kNotTakenIn;
     const std::uint16_t id = rd_.id();
     const RecBody b = rd_.body();
-    if (first && id != kRecBof) return kNotTakenIn;
+    // The globals start with their BOF; another BOF means they lack their
+    // EOF and run into a sheet.
+    if (first != (id == kRecBof)) return kNotTakenIn;
     first = false;
     if (id == kRecEof) break;
     if (id == kRecContinue) {
