@@ -516,5 +516,33 @@ TEST_F(BookWalk, Biff5BookColumnsInserted) {
   EXPECT_EQ(got, want);
 }
 
+// A BIFF5 book-level name over Sheet1!A5:A10 and one whose formula runs
+// past its record: the first follows the deleted column, the second refuses
+// the edit before anything changes.
+TEST_F(BookWalk, Biff5NamesAreBoundedAndFollow) {
+  Build(ver95, {{0, 1, 0, u"=A5"}});
+  CFCB& fcb = *FcbFromId(id);
+  const Bytes tokens = Area3d5(0x3B, -1, 0, 0, 4, 9, 1, 2);
+  Bytes body{0, 0, 0, 1};  // options, key, name length
+  qtest::Put16(body, static_cast<std::uint16_t>(tokens.size()));
+  body.resize(14, 0);
+  body.push_back('N');
+  body = body + tokens;
+  ASSERT_EQ(fcb.NameList.apd(kRecName, static_cast<int>(body.size()), body.data()), 0);
+  const AddrEdit edit{K::kDeleteColumns, 0, 0, 1};
+  Bytes bad = body;
+  bad[4] = static_cast<std::uint8_t>(tokens.size() + 1);  // one token byte more than the record holds
+  ASSERT_EQ(fcb.NameList.apd(kRecName, static_cast<int>(bad.size()), bad.data()), 0);
+  const Bytes before = Snapshot(fcb);
+  EXPECT_EQ(AdjustBookReferences(fcb, edit, false), kAdjustRefused);
+  EXPECT_EQ(Snapshot(fcb), before);
+  ListNode* badNode = fcb.NameList.tailp();
+  badNode->body()[4] = static_cast<std::uint8_t>(tokens.size());
+  EXPECT_EQ(AdjustBookReferences(fcb, edit, false), 3);  // the formula and both names
+  const ListNode* name = fcb.NameList.headp();
+  EXPECT_EQ(Bytes(name->body() + 15, name->body() + name->len()), Area3d5(0x3B, -1, 0, 0, 4, 9, 0, 1));
+  EXPECT_EQ(Tokens(fcb, 0, 1, 0), Ref5(0x4A, 4, 0));
+}
+
 }  // namespace
 }  // namespace QorvexR
