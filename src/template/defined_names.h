@@ -51,7 +51,9 @@ std::u16string NameDisplayText(const NameView& v);
 // 0, or -3 (no book), -4 (sheet), -32 (coordinates), -34 (BIFF5 book, book
 // linking other books, empty name or one over 255 characters), -6 (removing
 // it would move a name carried from the template that its formulas may
-// name by position), -40 (memory), -100 (XTI list full).
+// name by position), -40 (memory), -100 (XTI list full). Only the names this
+// function stores are known not to be named by position; every other NAME of
+// the list (the template's, or one appended by other code) counts as carried.
 int XP_SetNameW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t sx, std::int32_t sy, std::int32_t ex,
                 std::int32_t ey, std::int32_t SpecialOption, std::u16string_view szName);
 
