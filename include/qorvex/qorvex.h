@@ -436,6 +436,22 @@ class Qorvex {
   // past 65535.
   void PrintArea(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey);
 
+  // ---- Rows and columns ------------------------------------------------------
+  // Insert or delete count rows (columns) of the current sheet at row sy
+  // (column sx), zero-based. Cells, formulas and names that refer to them,
+  // merged ranges, template variables, widths, heights and page breaks
+  // follow; drawings, conditional formats, validations and hyperlinks stay
+  // where they are. A refused edit changes nothing: errParam for sy outside
+  // 0..65535 (sx outside 0..256); errLocate for a count below 1 (for
+  // ColumnDelete: errDelete), for rows past the last row, or when a formula
+  // reference would be pushed off the sheet; error 3 (2) when a cell would
+  // be pushed past the last row (column); error 4 when a formula of the
+  // book cannot be adjusted (for RowDelete: errOther).
+  void RowInsert(std::int32_t sy, std::int32_t count);
+  void RowDelete(std::int32_t sy, std::int32_t count);
+  void ColumnInsert(std::int32_t sx, std::int32_t count);
+  void ColumnDelete(std::int32_t sx, std::int32_t count);
+
   // ---- Cell formats ----------------------------------------------------------
   // Each changes one attribute of every cell of the cursor and keeps the rest.
   void Format(std::string_view format);

@@ -48,6 +48,12 @@ void CellArena::ReleaseThrough(int y) {
   }
 }
 
+void CellArena::RowsMovedDown(int y, int n) {
+  if (n <= 0) return;
+  for (ChunkInfo& c : info_)
+    if (c.maxRow >= y && c.maxRow != kAnyRow) c.maxRow = c.maxRow > kAnyRow - n ? kAnyRow : c.maxRow + n;
+}
+
 void CellArena::Free(std::uint8_t* p, std::uint32_t n) {
   if (!p || n == 0) return;
   if (p + n == top_) top_ = p;  // the last allocation: take the room back
@@ -569,6 +575,148 @@ int ListEx::CellDataGetEx(int sx, int sy, std::int32_t* lng, double* dbl, const 
     default:
       return -1;
   }
+}
+
+// --- structural edits ------------------------------------------------------------
+namespace {
+
+// Sets the row field of every image of a run.
+void SetRunRow(const RowRun& run, int y) {
+  std::uint32_t off = 0;
+  while (off < run.bytes) {
+    const std::size_t n = StoredImageSize(run.data + off, run.bytes - off);
+    if (n == 0) break;
+    Wr16(run.data + off + 4, static_cast<std::uint32_t>(y));
+    off += static_cast<std::uint32_t>(n);
+  }
+}
+
+}  // namespace
+
+int ListEx::ShiftRows(int y, int n, const std::function<void()>& beforeMove) {
+  if (y < 0 || y > 0x10000 || (n < 0 && y + n < 0)) return -1;
+  if (n == 0 || !mx_) {
+    if (beforeMove) beforeMove();
+    return 0;
+  }
+  const int last = mx_->LastRow();
+  if (n > 0 && last >= y && last + n > 0xFFFF) return -1;
+  // The new index is built first: a failure leaves the list as it was.
+  std::unique_ptr<CMXTbl> fresh;
+  try {
+    fresh = std::make_unique<CMXTbl>();
+  } catch (...) {
+    return -1;
+  }
+  const int delFirst = n < 0 ? y + n : y;
+  for (int r = mx_->FirstRow(); r >= 0; r = mx_->NextRow(r + 1)) {
+    if (r >= delFirst && r < y) continue;  // deleted rows (n < 0)
+    if (!fresh->SetRow(r >= y ? r + n : r, *mx_->GetRow(r))) return -1;
+  }
+  if (beforeMove) beforeMove();
+  ++layout_;
+  int deleted = 0;
+  for (int r = mx_->NextRow(delFirst); r >= 0 && r < y; r = mx_->NextRow(r + 1)) {
+    const RowRun run = *mx_->GetRow(r);
+    deleted += run.records;
+    count_ -= run.records;
+    totalSize_ -= static_cast<std::int32_t>(run.bytes);
+    live_ -= run.cap;
+    arena_.Free(run.data, run.cap);
+  }
+  mx_ = std::move(fresh);
+  arena_.RowsMovedDown(y, n);
+  for (int r = mx_->NextRow(y + n); r >= 0; r = mx_->NextRow(r + 1)) SetRunRow(*mx_->GetRow(r), r);
+  readRow_ = curRow_ = -1;
+  readOff_ = curOff_ = 0;
+  RefreshTail();
+  MaybeCompact();
+  return deleted;
+}
+
+int ListEx::SplitColumnsAt(int x) {
+  if (!mx_ || x <= 0 || x > 255) return 0;
+  int split = 0;
+  for (int y = mx_->FirstRow(); y >= 0; y = mx_->NextRow(y + 1)) {
+    const RowRun* r = mx_->GetRow(y);
+    if (r->lastColPlus1 <= x) continue;
+    for (std::uint32_t off = 0; off < r->bytes;) {
+      const RecView v = View(r->data + off, r->bytes - off);
+      if (v.size == 0 || v.first >= x) break;
+      if (IsMulRecord(v.id) && v.last >= x) {
+        std::uint8_t left[kMaxRkRunImage], right[kMaxRkRunImage];
+        std::uint16_t llen = 0, rlen = 0;
+        const std::uint8_t* body = r->data + off + 4;
+        if (!MulToSgl(v.id, body, v.len, 0, x - v.first, left, &llen) ||
+            !MulToSgl(v.id, body, v.len, x - v.first, v.last - x + 1, right, &rlen))
+          return -1;
+        if (Splice(y, off, v.size, {{left, llen + 4u}, {right, rlen + 4u}}) != 0) return -1;
+        ++count_;
+        ++split;
+        break;  // one record of a row can hold column x
+      }
+      off += v.size;
+    }
+  }
+  if (split) AfterChange(0x10000);
+  return split;
+}
+
+int ListEx::DeleteColumns(int x, int n) {
+  if (!mx_ || n <= 0) return 0;
+  int deleted = 0;
+  for (int y = mx_->FirstRow(); y >= 0; y = mx_->NextRow(y + 1)) {
+    const RowRun* r = mx_->GetRow(y);
+    if (r->lastColPlus1 <= x) continue;
+    std::uint32_t from = r->bytes, to = r->bytes;
+    int k = 0;
+    for (std::uint32_t off = 0; off < r->bytes;) {
+      const RecView v = View(r->data + off, r->bytes - off);
+      if (v.size == 0 || v.first >= x + n) {
+        to = off;
+        break;
+      }
+      if (v.first >= x) {
+        if (from == r->bytes) from = off;
+        ++k;
+      }
+      off += v.size;
+    }
+    if (k == 0 || from >= to) continue;
+    // Erasing only shrinks the row: no memory is needed.
+    if (Splice(y, from, to - from, {}) != 0) continue;
+    count_ -= k;
+    deleted += k;
+  }
+  if (deleted) AfterChange(0x10000);
+  return deleted;
+}
+
+int ListEx::ShiftColumns(int x, int n) {
+  if (!mx_ || n == 0) return 0;
+  ++layout_;
+  int moved = 0;
+  for (int y = mx_->FirstRow(); y >= 0; y = mx_->NextRow(y + 1)) {
+    RowRun* r = mx_->GetRow(y);
+    if (r->lastColPlus1 <= x) continue;
+    for (std::uint32_t off = 0; off < r->bytes;) {
+      const RecView v = View(r->data + off, r->bytes - off);
+      if (v.size == 0) break;
+      if (v.first >= x) {
+        std::uint8_t* body = r->data + off + 4;
+        Wr16(body + 2, static_cast<std::uint32_t>(v.first + n));
+        if (IsMulRecord(v.id)) Wr16(body + v.len - 2, static_cast<std::uint32_t>(v.last + n));
+        const std::int32_t lo = (y << 8) | (v.first + n), hi = (y << 8) | (v.last + n);
+        if (plMinKey && lo < *plMinKey) *plMinKey = lo;
+        if (plMaxKey && hi > *plMaxKey) *plMaxKey = hi;
+        ++moved;
+      }
+      off += v.size;
+    }
+    Summarize(*r);
+  }
+  RefreshTail();
+  return moved;
 }
 
 // --- whole list ------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -61,6 +62,9 @@ class CellArena {
   // Frees every chunk but the current one whose runs all belong to rows up
   // to y. Their rows must not be read again.
   void ReleaseThrough(int y);
+  // Rows at or below y moved down by n (n > 0): the chunks that may hold
+  // them remember the higher rows, so that ReleaseThrough keeps them.
+  void RowsMovedDown(int y, int n);
   std::size_t reserved() const { return reserved_; }
   std::size_t garbage() const { return garbage_; }
 
@@ -151,6 +155,33 @@ class ListEx {
   //      for a formula whose cached result is the empty text).
   int CellDataGetEx(int sx, int sy, std::int32_t* lng, double* dbl, const std::uint8_t** str,
                     int* pXfno) const;
+
+  // --- structural edits -----------------------------------------------------
+  // Every moved record gets its new row or columns in its body (the row at
+  // body offset 0, the first column at 2, a MULBLANK's or MULRK's last
+  // column at its end); the records stored with a FORMULA are the caller's.
+  //
+  // Moves every row at or below y by n rows: down for n > 0; up for n < 0,
+  // when rows y + n .. y - 1 are deleted first. beforeMove, when given, runs
+  // once the move is sure to succeed and before anything changes. Returns
+  // the number of records deleted, or -1 (a row would leave 0..65535, or
+  // memory) with nothing changed and beforeMove not run.
+  int ShiftRows(int y, int n, const std::function<void()>& beforeMove = {});
+  // Splits every MULBLANK and MULRK that holds both column x - 1 and column
+  // x into its columns before x and its columns from x on (the cells stay
+  // what they are). Returns the number of records split, or -1 (memory) with
+  // the records split so far left split.
+  int SplitColumnsAt(int x);
+  // Deletes every record that starts in columns x .. x + n - 1 (records
+  // that span the edges must have been split there). Returns the number
+  // deleted.
+  int DeleteColumns(int x, int n);
+  // Moves every record that starts at or after column x by n columns, in
+  // place: no record may span column x, records must not leave 0..255 and
+  // for n < 0 columns x + n .. x - 1 must be empty. The used-range keys
+  // (plMinKey, plMaxKey) take in every moved record. Returns the number of
+  // records moved.
+  int ShiftColumns(int x, int n);
 
   // --- whole list ----------------------------------------------------------
   // Replaces this list by a copy of src. 0 or -1 (memory; this list is empty then).
