@@ -452,6 +452,38 @@ class Qorvex {
   void ColumnInsert(std::int32_t sx, std::int32_t count);
   void ColumnDelete(std::int32_t sx, std::int32_t count);
 
+  // ---- Blocks: clear, copy, clip and paste -----------------------------------
+  // Each sheet keeps one clip: Copy and the row and column copies take the
+  // cells of an area (with their merged ranges; rows with their heights)
+  // into it, and a paste writes them at a new place after clearing it, any
+  // number of times. A pasted formula's relative references move with it,
+  // absolute ones stay; a reference pushed off the sheet becomes #REF!.
+  // BIFF8 books only (errAction), except ColumnClear. A refused call
+  // changes nothing: errParam for a position outside the sheet; errLocate
+  // for a negative position; error 2 (3) when a pasted cell would pass the
+  // last column (row), error 4 for a formula that cannot be moved; else the
+  // member's own error.
+  //
+  // Clear clears the block of the cursor's first element (errClear); Copy
+  // clips it and, unless cell is empty, pastes it at the top-left cell of
+  // cell (errCopy); Paste pastes the sheet's clip at the cursor's top-left
+  // cell (errPaste).
+  void Clear();
+  void Copy(std::string_view cell);
+  void Paste();
+  // Rows sy .. sy + count - 1 (cut at the last row); a negative dy only clips.
+  void RowClear(std::int32_t sy, std::int32_t count);
+  void RowCopy(std::int32_t sy, std::int32_t dy);
+  void RowPaste(std::int32_t dy);
+  // Copies count rows from row sy of the current sheet to row dy of sheet
+  // sheetno (a negative dy only clips).
+  void RowCopyEx(std::int32_t sheetno, std::int32_t sy, std::int32_t dy, std::int32_t count);
+  // Columns sx .. sx + count - 1 (cut at the last column); a negative dx
+  // only clips. Column widths are not copied.
+  void ColumnClear(std::int32_t sx, std::int32_t count);
+  void ColumnCopy(std::int32_t sx, std::int32_t dx);
+  void ColumnPaste(std::int32_t dx);
+
   // ---- Cell formats ----------------------------------------------------------
   // Each changes one attribute of every cell of the cursor and keeps the rest.
   void Format(std::string_view format);
