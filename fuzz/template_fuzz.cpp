@@ -67,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!run.fault.empty()) {
     std::fprintf(stderr, "template run (open %d, close %d%s): %s\n", run.open, run.close,
                  run.wrapped ? ", wrapped" : "", run.fault.c_str());
+    // The abort skips the destructors: the folder goes first.
+    std::error_code ec;
+    std::filesystem::remove_all(f.root.path(), ec);
     std::abort();
   }
   std::error_code ec;
