@@ -350,6 +350,19 @@ class Qorvex {
   std::string SheetName2(std::int32_t sheetno);
   // The first sheet of that name (ignoring letter case), or -1.
   std::int32_t SheetNo2(std::string_view sheetname);
+  // Appends count empty sheets with default names (errParam below 1).
+  void AddSheet(std::int32_t count);
+  // Deletes count sheets from sheetno on (cut at the last sheet); the last
+  // sheet, chart and module sheets cannot go. Names local to them go too,
+  // and references to them become #REF!. The current sheet number is not
+  // moved.
+  void DelSheet(std::int32_t sheetno, std::int32_t count);
+  // Inserts a copy of sheet sheetno at insertpos (0..SheetCount) named
+  // sheetname, or when it is empty the source's name with " (2)", " (3)" ...
+  // The copy keeps cells, formats, page setup, variables and drawings (with
+  // ids of its own); the source's names are copied as the copy's names.
+  // errParam for a bad position or name, errCopy for a name in use.
+  void CopySheet(std::int32_t sheetno, std::int32_t insertpos, std::string_view sheetname);
 
   // ---- Cell cursor ---------------------------------------------------------
   // A cursor text: "B3", "B3:D7", "A1,B3:C4", "B3_[2:1]" (shifted by
