@@ -187,6 +187,34 @@ int W4(const char* out, const char* in) {
   return std::fclose(f) == 0 ? 0 : 1;
 }
 
+// W5: the template IN filled (numbers in A..T, pool texts in U..Y of rows
+// 1..200, each cell keeping its template format), 100 empty rows inserted
+// before row 10 with the formulas following, saved as OUT.
+int W5(const char* out, const char* in) {
+  Phase phase;
+  Qorvex xl;
+  if (xl.OpenBook(out, in) != 0) {
+    Check(xl, "OpenBook");
+    return 1;
+  }
+  phase.Mark("open");
+  const std::vector<std::string> pool = StringPool();
+  for (int r = 1; r <= 200; ++r) {
+    for (int c = 0; c < 25; ++c) {
+      if (c < 20) xl.Pos(c, r).Double(25.0 * r + c + 0.25);
+      else xl.Pos(c, r).Str(pool[static_cast<std::size_t>((25 * r + c) % 1000)]);
+    }
+  }
+  if (Check(xl, "writing")) return 1;
+  phase.Mark("fill");
+  xl.RowInsert(10, 100);
+  if (Check(xl, "RowInsert")) return 1;
+  phase.Mark("insert");
+  xl.CloseBook(true);
+  phase.Mark("close");
+  return Check(xl, "CloseBook");
+}
+
 // W6: the whole book IN carried through the template path into OUT, with
 // two cells changed.
 int W6(const char* out, const char* in) {
@@ -224,11 +252,15 @@ int main(int argc, char** argv) {
     if (argc < 4) return 2;
     return W4(argv[2], argv[3]);
   }
-  if (w == "W5") return kNotImplemented;
+  if (w == "W5") {
+    if (argc < 4) return 2;
+    return W5(argv[2], argv[3]);
+  }
   if (w == "W6") {
     if (argc < 4) return 2;
     return W6(argv[2], argv[3]);
   }
+  if (w == "W7") return kNotImplemented;
   std::fprintf(stderr, "unknown workload %s\n", argv[1]);
   return 2;
 }
