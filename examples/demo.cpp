@@ -1,7 +1,8 @@
-// Creates a small book with values and formats, then lists the sheets of an
-// existing workbook.
+// Creates a small book with values and formats, lists the sheets of an
+// existing workbook, and (given a template and an output name) fills the
+// template's variables into a new book.
 //
-//   qorvex_demo NEW.xls EXISTING.xls
+//   qorvex_demo NEW.xls EXISTING.xls [TEMPLATE.xls FILLED.xls]
 #include <qorvex/qorvex.h>
 
 #include <cstdio>
@@ -45,5 +46,21 @@ int main(int argc, char** argv) {
   std::printf("%s: %s, %d sheet(s)\n", argv[2], version == 1 ? "BIFF8" : "BIFF5", xl.SheetCount());
   for (std::int32_t i = 0; i < xl.SheetCount(); ++i) std::printf("  %d: %s\n", i, xl.SheetName2(i).c_str());
   xl.CloseBook(false);
+
+  if (argc < 5) return 0;
+  // Cells and text boxes whose text begins with "**" are the template's
+  // variables; what is not filled stays blank.
+  if (xl.OpenBook(argv[4], argv[3]) < 0) return Fail("OpenBook", xl);
+  xl.Cell("**Title").Str("御見積書");
+  xl.Cell("**Name").Str("株式会社サンプル");  // every cell holding the variable
+  xl.Cell("**Date").Value(DateTime{2026, 12, 26});
+  xl.Cell("**Item1").Str("りんご");
+  xl.Cell("**Qty1").Long(12);
+  xl.Cell("**Price1").Double(98.5);
+  xl.Cell("**Memo").Str("お支払いは月末までにお願いします。");  // a text box
+  if (xl.ErrorNo() != errNoError) return Fail("filling the template", xl);
+  xl.CloseBook(true);
+  if (xl.ErrorNo() != errNoError) return Fail("CloseBook", xl);
+  std::printf("filled %s from %s\n", argv[4], argv[3]);
   return 0;
 }
