@@ -36,6 +36,7 @@
 #include "biff/record_ids.h"
 #include "edit/row_col.h"
 #include "engine/fcb.h"
+#include "format/xf_registry.h"
 #include "formula/formula_param.h"
 #include "model/cell_records.h"
 #include "model/list.h"
@@ -419,30 +420,14 @@ int ShiftFormulaImage(std::span<std::uint8_t> img, int ox, int oy) {
 // --- pasting --------------------------------------------------------------------
 
 // Adds a merged range; ranges of the list that overlap it are removed
-// first (the new one wins), an equal one makes it a no-op.
+// first (the new one wins), an equal one makes it a no-op. The sheet's
+// last-merge shortcut is not trusted after a paste changed the list.
 int PutMerge(CSCB& scb, const Range& m) {
-  ListNode* prev = nullptr;
-  for (ListNode* n = scb.mergeList.headp(); n;) {
-    ListNode* next = n->nextp;
-    if (IsRange(n)) {
-      const Range e = RangeOf(n);
-      if (e == m) return 0;
-      if (e.Overlaps(m)) {
-        scb.mergeList.DelRec(n, prev);
-        n = next;
-        continue;
-      }
-    }
-    prev = n;
-    n = next;
-  }
-  std::uint8_t body[8];
-  Wr16(body, static_cast<std::uint32_t>(m.r1));
-  Wr16(body + 2, static_cast<std::uint32_t>(m.r2));
-  Wr16(body + 4, static_cast<std::uint32_t>(m.c1));
-  Wr16(body + 6, static_cast<std::uint32_t>(m.c2));
   scb.lastMerge = {1, 0, 0, 0};
-  return scb.mergeList.apd(kRecMergedCells, 8, body) == 0 ? 0 : kMemory;
+  return AddMergeRange(scb, static_cast<std::uint16_t>(m.r1), static_cast<std::uint16_t>(m.r2),
+                       static_cast<std::uint16_t>(m.c1), static_cast<std::uint16_t>(m.c2)) == 0
+             ? 0
+             : kMemory;
 }
 
 void WidenKeys(CSCB& scb, int row, int first, int last) {

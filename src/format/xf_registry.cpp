@@ -164,12 +164,9 @@ MergeRange ReadMerge(const ListNode* n) {
   return {Rd16(b), Rd16(b + 2), Rd16(b + 4), Rd16(b + 6)};
 }
 
-// Adds a merged range. A range equal to one already listed is not added
-// again; listed ranges that intersect the new one are removed first, so that
-// the sheet never holds overlapping merges.
-void AddMergeRange(CSCB& scb, const MergeRange& m) {
+int AddMerge(CSCB& scb, const MergeRange& m) {
   const std::array<std::uint16_t, 4> last{m.r1, m.r2, m.c1, m.c2};
-  if (scb.lastMerge == last) return;
+  if (scb.lastMerge == last) return 0;
   ListNode* prev = nullptr;
   for (ListNode* n = scb.mergeList.headp(); n;) {
     ListNode* next = n->nextp;
@@ -177,7 +174,7 @@ void AddMergeRange(CSCB& scb, const MergeRange& m) {
       const MergeRange e = ReadMerge(n);
       if (e == m) {
         scb.lastMerge = last;
-        return;
+        return 0;
       }
       if (e.Intersects(m)) {
         scb.mergeList.DelRec(n, prev);
@@ -193,10 +190,16 @@ void AddMergeRange(CSCB& scb, const MergeRange& m) {
   Wr16(body + 2, m.r2);
   Wr16(body + 4, m.c1);
   Wr16(body + 6, m.c2);
-  if (scb.mergeList.apd(kRecMergedCells, 8, body) == 0) scb.lastMerge = last;
+  if (scb.mergeList.apd(kRecMergedCells, 8, body) != 0) return -40;
+  scb.lastMerge = last;
+  return 0;
 }
 
 }  // namespace
+
+int AddMergeRange(CSCB& scb, std::uint16_t r1, std::uint16_t r2, std::uint16_t c1, std::uint16_t c2) {
+  return AddMerge(scb, {r1, r2, c1, c2});
+}
 
 int DefaultVerticalAlignment(const CFCB& fcb) {
   if (fcb.pOverFile) return Rd16(fcb.pBookFcb->FirstXf.data() + 6) == 0x0010 ? 1 : 2;
@@ -493,8 +496,9 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
   // XF indexes below 21 stand for the default attributes.
   if (int rc = GetXforIndex(fcb, 0, staged); rc < 0) return -5;
   if (staged.fMCell == 1 && (sx != ex || sy != ey)) {
-    AddMergeRange(scb, {static_cast<std::uint16_t>(sy), static_cast<std::uint16_t>(ey),
-                        static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(ex)});
+    if (AddMergeRange(scb, static_cast<std::uint16_t>(sy), static_cast<std::uint16_t>(ey),
+                      static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(ex)) != 0)
+      return -40;
   }
   const int width = ex - sx + 1;  // at most 256
   std::array<int, 256> xf;

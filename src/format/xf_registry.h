@@ -69,6 +69,12 @@ int GetXforIndex(CFCB* fcb, int baseXf, const CELLATTR_t& staged);
 // merge a new XF onto a cell's XF).
 int CombineXf(CFCB* fcb, int stored, int added);
 
+// Adds the merged range rows r1..r2, columns c1..c2 to the sheet. A range
+// equal to one already listed is not added again; listed ranges that
+// intersect the new one are removed first, so that the sheet never holds
+// overlapping merges. 0, or -40.
+int AddMergeRange(CSCB& scb, std::uint16_t r1, std::uint16_t r2, std::uint16_t c1, std::uint16_t c2);
+
 // Staged attributes applied to one cell or to every cell of a rectangle;
 // cells without a record get BLANK or MULBLANK records.
 int SetXf(std::uint32_t dwID, int sheet, int x, int y, const CELLATTR_t& staged);

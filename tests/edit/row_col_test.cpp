@@ -115,7 +115,9 @@ class XlrdFormulas {
  public:
   explicit XlrdFormulas(const std::string& path) {
     EXPECT_EQ(qtest::RunPython("xlrd_formulas.py", {path}, out_), 0) << out_;
-    out_.insert(0, "\n");
+    std::string text(1, '\n');
+    text += out_;
+    out_ = std::move(text);
   }
   std::string at(const std::string& key) const {
     const std::string head = "\n" + key + "\t";
@@ -397,8 +399,12 @@ TEST_P(Refusal, NothingChanges) {
   AddMerge(sheet(), 3, 5, 0, 1);
   ASSERT_EQ(XP_SetRowHeight(id, 0, 4, 30.0), 0);
   Mul(kRecMulBlank, 6, 2, 8);
-  if (c.rc == kCellPastLastRow) ASSERT_EQ(XP_WriteInt(id, 0, 0, 65535, 1), 0);
-  if (c.rc == kCellPastLastColumn) ASSERT_EQ(XP_WriteInt(id, 0, 255, 9, 1), 0);
+  if (c.rc == kCellPastLastRow) {
+    ASSERT_EQ(XP_WriteInt(id, 0, 0, 65535, 1), 0);
+  }
+  if (c.rc == kCellPastLastColumn) {
+    ASSERT_EQ(XP_WriteInt(id, 0, 255, 9, 1), 0);
+  }
   if (c.rc == -4 || c.rc == -50) {
     // A cell formula with a relative-offset token (ptgRefN) cannot follow an edit.
     const Bytes body = [] {
@@ -413,13 +419,19 @@ TEST_P(Refusal, NothingChanges) {
                                       static_cast<int>(body.size())),
               0);
   }
-  if (c.name == std::string("FormulaPushedOff")) ASSERT_EQ(XP_SetRefSheetW(id, 1, u"Sheet1"), 0);
-  if (c.name == std::string("FormulaPushedOff")) ASSERT_EQ(XP_WriteFuncW(id, 1, 0, 0, u"=Sheet1!A65536"), 0);
+  if (c.name == std::string("FormulaPushedOff")) {
+    ASSERT_EQ(XP_SetRefSheetW(id, 1, u"Sheet1"), 0);
+  }
+  if (c.name == std::string("FormulaPushedOff")) {
+    ASSERT_EQ(XP_WriteFuncW(id, 1, 0, 0, u"=Sheet1!A65536"), 0);
+  }
   const Bytes before = Snapshot(fcb());
   EXPECT_EQ(Edit(id, c.op, c.at, c.count, true), c.rc);
   EXPECT_EQ(Snapshot(fcb()), before);
   EXPECT_EQ(Edit(id, c.op, c.at, c.count), c.rc);
-  if (c.rc != 0) EXPECT_EQ(Snapshot(fcb()), before);
+  if (c.rc != 0) {
+    EXPECT_EQ(Snapshot(fcb()), before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -163,7 +163,11 @@ std::string ColName(unsigned c) {
 }
 
 std::string A1(unsigned row, unsigned col, bool rowRel, bool colRel) {
-  return (colRel ? "" : "$") + ColName(col) + (rowRel ? "" : "$") + std::to_string(row + 1);
+  std::string s = colRel ? "" : "$";
+  s += ColName(col);
+  if (!rowRel) s += '$';
+  s += std::to_string(row + 1);
+  return s;
 }
 
 // A small decompiler of the tokens these books use: references, areas,
@@ -204,14 +208,20 @@ std::string Decompile(const Bytes& t, bool biff8) {
       st.back() += ops.at(id) + b;
     } else if (id == 0x15) {
       if (st.empty()) return "";
-      st.back() = "(" + st.back() + ")";
+      std::string paren(1, '(');
+      paren += st.back();
+      paren += ')';
+      st.back() = std::move(paren);
     } else if (id == 0x19) {
       if ((t[p + 1] & 0x10) && !call("SUM", 1)) return "";  // the one-argument SUM form
     } else if (id == 0x1E) {
       st.push_back(std::to_string(u16(p + 1)));
     } else if (id == 0x17) {
-      st.push_back("\"" + std::string(t.begin() + static_cast<std::ptrdiff_t>(p) + (biff8 ? 3 : 2),
-                                      t.begin() + static_cast<std::ptrdiff_t>(p) + n) + "\"");
+      std::string quoted(1, '"');
+      quoted.append(t.begin() + static_cast<std::ptrdiff_t>(p) + (biff8 ? 3 : 2),
+                    t.begin() + static_cast<std::ptrdiff_t>(p) + n);
+      quoted += '"';
+      st.push_back(std::move(quoted));
       if (biff8 && (t[p + 2] & 0x01)) return "";  // no 16-bit text in these books
     } else if (row == 0x24) {
       st.push_back(ref(p + 1));

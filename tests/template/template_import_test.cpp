@@ -490,8 +490,12 @@ TEST(TemplateIntake, SheetRecordsKeepTheirContentAndPlace) {
       EXPECT_EQ(recs[i + 1].id, 0x003C);
       EXPECT_EQ(recs[i + 1].body, plsMore);
     }
-    if (r.id == 0x0027) EXPECT_EQ(r.body, margin);
-    if (r.id == 0x007D) EXPECT_EQ(r.body, (Bytes{0, 0, 0, 0, 0xB6, 0x1E, 0x0F, 0, 0, 0, 0, 0}));
+    if (r.id == 0x0027) {
+      EXPECT_EQ(r.body, margin);
+    }
+    if (r.id == 0x007D) {
+      EXPECT_EQ(r.body, (Bytes{0, 0, 0, 0, 0xB6, 0x1E, 0x0F, 0, 0, 0, 0, 0}));
+    }
     if (r.id == 0x023E || r.id == 0x00EF || r.id == 0x015F || r.id == 0x0027 || r.id == 0x007D) order.push_back(r.id);
   }
   // The records carried to the sheet's end (label ranges, conditional
