@@ -52,6 +52,7 @@
 #include <string_view>
 #include <vector>
 
+#include "biff/biff_string.h"
 #include "biff/globals.h"
 #include "biff/record_ids.h"
 #include "biff/sst.h"
@@ -115,40 +116,13 @@ bool IsDrawingRecord(std::uint16_t id) {
   }
 }
 
-// count characters of BIFF8 text at body offset off: 16-bit when wide, else
-// 8-bit; cut to what the body holds.
-std::u16string Biff8Chars(const RecBody& b, std::size_t off, std::size_t count, bool wide) {
-  std::u16string out;
-  const std::span<const std::uint8_t> rest = b.From(off);
-  const std::size_t n = wide ? std::min(count, rest.size() / 2) : std::min(count, rest.size());
-  out.resize(n);
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = wide ? static_cast<char16_t>(rest[2 * i] | (rest[2 * i + 1] << 8)) : static_cast<char16_t>(rest[i]);
-  return out;
-}
-
-// count code page bytes at body offset off, as UTF-16.
-std::u16string AnsiChars(const RecBody& b, std::size_t off, std::size_t count) {
-  const std::span<const std::uint8_t> rest = b.From(off);
-  const std::size_t n = std::min(count, rest.size());
-  return platform::AnsiToUtf16(std::string_view(reinterpret_cast<const char*>(rest.data()), n));
-}
-
 // A string of count characters starting with an option byte at off (BIFF8)
-// or code page bytes at off (BIFF5).
+// or code page bytes at off (BIFF5), cut to what the body holds.
 std::u16string RecordText(const RecBody& b, std::size_t off, std::size_t count, bool biff8) {
-  if (!biff8) return AnsiChars(b, off, count);
-  std::uint8_t opt = 0;
-  if (!b.U8(off, opt)) return {};
-  return Biff8Chars(b, off + 1, count, (opt & 0x01) != 0);
+  CBiffString decoder;
+  decoder.GetUniString(b.From(off), static_cast<int>(count), biff8);
+  return std::u16string(decoder.Unicode());
 }
-
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const std::uint8_t* p) { return Get16(p) | (static_cast<std::uint32_t>(Get16(p + 2)) << 16); }
 
 // Makes a FORMULA body's cached answer the empty text: the formula is
 // calculated when the book is opened.
@@ -163,8 +137,8 @@ void SetEmptyTextAnswer(std::uint8_t* f) {
 void AppendFramed(std::vector<std::uint8_t>& bytes, std::uint16_t id, const RecBody& b) {
   const std::size_t at = bytes.size();
   bytes.resize(at + kRecordHeader + b.size());
-  Put16(bytes.data() + at, id);
-  Put16(bytes.data() + at + 2, static_cast<std::uint16_t>(b.size()));
+  Wr16(bytes.data() + at, id);
+  Wr16(bytes.data() + at + 2, static_cast<std::uint16_t>(b.size()));
   if (b.size() != 0) std::memcpy(bytes.data() + at + kRecordHeader, b.data(), b.size());
 }
 
@@ -461,7 +435,7 @@ std::int32_t Intake::Globals() {
   // it; decoding it serves reading the book's cells while it is written. A
   // table without strings is not taken over: the strings added later then
   // start in the SST record itself, where readers look for the first one.
-  if (sst != nullptr && !sstBlocks.empty() && sstBlocks[0].size() >= 8 && Get32(sstBlocks[0].data() + 4) != 0) {
+  if (sst != nullptr && !sstBlocks.empty() && sstBlocks[0].size() >= 8 && Rd32(sstBlocks[0].data() + 4) != 0) {
     for (const std::vector<std::uint8_t>& block : sstBlocks)
       if (sst->BlockAreaCopy(std::span<const std::uint8_t>(block.data(), block.size())) != 0) return kNotTakenIn;
     if (!extSst.empty()) sst->FF_TableSet(std::span<const std::uint8_t>(extSst.data(), extSst.size()));
@@ -725,7 +699,7 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
       f.printNotes = (o >> 5) & 1;
       f.usePageNumber = (o >> 7) & 1;
       f.notesAtEnd = (o >> 9) & 1;
-      Put16(scb.setup.data() + 10, static_cast<std::uint16_t>(o & 0x0044));
+      Wr16(scb.setup.data() + 10, static_cast<std::uint16_t>(o & 0x0044));
       return 0;
     }
     case kRecGcw:
@@ -826,15 +800,15 @@ std::int32_t Intake::Cell(CSCB& scb) {
 // ---- formulas -------------------------------------------------------------------
 
 bool Intake::ExpandShared(std::vector<std::uint8_t>& f, int row, int col) {
-  std::uint16_t anchorRow = Get16(f.data() + 23);
-  std::uint16_t anchorCol = biff8_ ? Get16(f.data() + 25) : f[25];
+  std::uint16_t anchorRow = Rd16(f.data() + 23);
+  std::uint16_t anchorCol = biff8_ ? Rd16(f.data() + 25) : f[25];
   bool matched = false;
   for (const std::vector<std::uint8_t>& s : shared_) {
     if (s.size() < 10) continue;
-    const std::uint16_t r0 = Get16(s.data()), r1 = Get16(s.data() + 2);
+    const std::uint16_t r0 = Rd16(s.data()), r1 = Rd16(s.data() + 2);
     const std::uint8_t c0 = s[4], c1 = s[5];
     if (anchorRow < r0 || anchorRow > r1 || anchorCol < c0 || anchorCol > c1) continue;
-    const std::size_t cce = Get16(s.data() + 8);
+    const std::size_t cce = Rd16(s.data() + 8);
     // The tokens and the extra data of array constants after them.
     const std::size_t tail = s.size() - 10;
     if (cce > tail || kFormulaHead + tail > static_cast<std::size_t>(kMaxRecordBody)) continue;
@@ -842,7 +816,7 @@ bool Intake::ExpandShared(std::vector<std::uint8_t>& f, int row, int col) {
     g.insert(g.end(), s.begin() + 10, s.end());
     g[14] = 0x03;  // always calculate, calculate on load, not shared
     std::memset(g.data() + 16, 0, 4);
-    Put16(g.data() + 20, static_cast<std::uint16_t>(cce));
+    Wr16(g.data() + 20, static_cast<std::uint16_t>(cce));
     if (z_cnv(col, row, g.data() + kFormulaHead, static_cast<std::int32_t>(cce), biff8_ ? 1 : 0) != 0) continue;
     f = std::move(g);
     matched = true;
@@ -868,16 +842,16 @@ std::int32_t Intake::Formula(CSCB& scb) {
   const bool anchored = p.data.size() >= kFormulaHead + (biff8_ ? 5u : 4u) && cce >= 1;
   const bool exp = anchored && f[kFormulaHead] == kPtgExp;
   const bool table = anchored && f[kFormulaHead] == kPtgTbl;
-  const bool shared = exp && (Get16(f + 14) & kFormulaShared) != 0;
+  const bool shared = exp && (Rd16(f + 14) & kFormulaShared) != 0;
   if (shared) {
     if (!ExpandShared(p.data, row, col)) p.asValue = true;
     f = p.data.data();
   }
-  Put16(f + 14, static_cast<std::uint16_t>(Get16(f + 14) | 0x0001));
+  Wr16(f + 14, static_cast<std::uint16_t>(Rd16(f + 14) | 0x0001));
   std::memset(f + 16, 0, 4);
   p.len = static_cast<int>(p.data.size());
   p.active = true;
-  const bool stringResult = Get16(f + 12) == 0xFFFF && f[6] == 0;
+  const bool stringResult = Rd16(f + 12) == 0xFFFF && f[6] == 0;
   p.waitArray = (exp && !shared) || table;
   p.waitString = stringResult;
   if (!p.waitArray && !p.waitString) return StorePending(scb);
@@ -903,13 +877,13 @@ std::int32_t Intake::String(CSCB& scb) {
   b.U16(0, count);
   const std::u16string text = RecordText(b, 2, count, biff8_);
   if (CVarName::IsKeyWord(text)) {
-    const std::uint16_t xf = Get16(p.data.data() + 4);
+    const std::uint16_t xf = Rd16(p.data.data() + 4);
     if (scb.varName.AppendAddress(p.col, p.row, static_cast<std::int16_t>(xf), text) == nullptr) return kNotTakenIn;
     if (p.asValue) {
       std::uint8_t blank[6];
       std::memcpy(blank, p.data.data(), 6);
       p = Pending{};
-      return PutCell(scb, kRecBlank, blank, 6, 6, Get16(blank), Get16(blank + 2), Get16(blank + 2));
+      return PutCell(scb, kRecBlank, blank, 6, 6, Rd16(blank), Rd16(blank + 2), Rd16(blank + 2));
     }
     std::memset(p.data.data() + 6, 0, 8);  // the cached answer becomes the number 0
     return StorePending(scb);
@@ -921,7 +895,7 @@ std::int32_t Intake::String(CSCB& scb) {
     p = Pending{};
     if (label.size() > static_cast<std::size_t>(kMaxRecordBody)) return 0;
     return PutCell(scb, kRecLabel, label.data(), static_cast<int>(label.size()), static_cast<int>(label.size()),
-                   Get16(label.data()), Get16(label.data() + 2), Get16(label.data() + 2));
+                   Rd16(label.data()), Rd16(label.data() + 2), Rd16(label.data() + 2));
   }
   if (p.data.size() + kRecordHeader + b.size() <= static_cast<std::size_t>(kMaxStoredCell)) {
     p.stringAt = p.data.size();
@@ -947,7 +921,7 @@ std::int32_t Intake::StorePending(CSCB& scb) {
   const std::uint8_t* f = data.data();
   std::uint8_t cell[14];
   std::memcpy(cell, f, 6);
-  if (Get16(f + 12) != 0xFFFF) {
+  if (Rd16(f + 12) != 0xFFFF) {
     std::memcpy(cell + 6, f + 6, 8);
     return PutCell(scb, kRecNumber, cell, 14, 14, row, col, col);
   }
