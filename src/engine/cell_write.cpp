@@ -62,6 +62,7 @@ void WidenKeys(CSCB& scb, std::int32_t x, std::int32_t y) {
 // cell blank (keeping its XF when written with the default XF).
 int WriteKeywordCell(CFCB* fcb, std::int32_t SheetNo, std::int32_t x, std::int32_t y, std::int32_t xfno) {
   if (int rc = CheckFSM(fcb, SheetNo, x, y); rc != 0) return rc;
+  if (fcb->fReadMode) return -6;
   CSCB& scb = *fcb->scbCtrl.GetSCB(SheetNo);
   std::int32_t xf = xfno;
   if (xfno == kDefaultCellXf) {
@@ -96,6 +97,8 @@ namespace {
   if (rec == nullptr || len < 6) return -34;
   // A built record's position has passed CheckPosition already.
   if (int rc = built ? CheckFS(fcb, SheetNo) : CheckFSM(fcb, SheetNo, x, y); rc != 0) return rc;
+  // A book opened for reading is never written: a cell given to it would be lost.
+  if (fcb->fReadMode) return -6;
   CSCB& scb = *fcb->scbCtrl.GetSCB(SheetNo);
   scb.nextX = x + 1;
   scb.nextY = y;

@@ -438,6 +438,7 @@ int CombineXf(CFCB* fcb, int stored, int added) {
 int SetXf(std::uint32_t dwID, int sheet, int x, int y, const CELLATTR_t& staged) {
   CFCB* fcb = FcbFromId(dwID);
   if (int rc = CheckFSM(fcb, sheet, x, y); rc != 0) return rc;
+  if (fcb->fReadMode) return -6;
   CSCB& scb = *fcb->scbCtrl.GetSCB(sheet);
   // The cell is looked up even outside the used-range keys: a record there
   // must keep its value.
@@ -491,6 +492,7 @@ int SetXfExt(std::uint32_t dwID, int sheet, int sx, int sy, int ex, int ey, cons
   if (sx > ex) std::swap(sx, ex);
   if (sy > ey) std::swap(sy, ey);
   if (int rc = CheckFS(fcb, sheet); rc != 0) return rc;
+  if (fcb->fReadMode) return -6;
   CSCB& scb = *fcb->scbCtrl.GetSCB(sheet);
 
   // XF indexes below 21 stand for the default attributes.

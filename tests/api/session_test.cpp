@@ -350,4 +350,29 @@ TEST(Session, EditingInPlaceReplacesTheFileOnlyWhenSaving) {
   EXPECT_EQ(OtherStreams(qtest::ListOle(dir.File("orig.xls"))), OtherStreams(qtest::ListOle(f)));
 }
 
+TEST(Session, CellChangesToABookOpenedForReadingAreRefused) {
+  Qorvex xl;
+  ASSERT_EQ(xl.ReadBook(qtest::DataPath("lo97_values.xls")), 0);
+  xl.Cell("A1");
+  const std::string before = xl.Str();
+  struct Change {
+    const char* what;
+    void (*apply)(Qorvex&);
+  } changes[] = {
+      {"Str", [](Qorvex& b) { b.Cell("A1").Str("changed"); }},
+      {"Long", [](Qorvex& b) { b.Cell("A1").Long(7); }},
+      {"Double", [](Qorvex& b) { b.Cell("A1").Double(7.5); }},
+      {"Func", [](Qorvex& b) { b.Cell("A1").Func("=1+1"); }},
+      {"BackColor", [](Qorvex& b) { b.Cell("A1").BackColor(xcRed); }},
+      {"BackColor of a range", [](Qorvex& b) { b.Cell("A1:B2").BackColor(xcRed); }},
+  };
+  for (const Change& c : changes) {
+    c.apply(xl);
+    EXPECT_EQ(xl.ErrorNo(), errAction) << c.what;
+    xl.Cell("A1");
+    EXPECT_EQ(xl.Str(), before) << c.what;
+  }
+  xl.CloseBook(false);
+}
+
 }  // namespace
