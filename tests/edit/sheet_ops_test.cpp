@@ -328,5 +328,55 @@ INSTANTIATE_TEST_SUITE_P(Templates, SheetOpsDrawings,
                          ::testing::Values("lo97_drawings.xls", "poi_drawings.xls", "lo97_template.xls"),
                          [](const auto& info) { return qtest::TestNameOf(info.param); });
 
+// A book with pictures, comments, an embedded chart and a chart sheet: the
+// chart sheet is carried whole, so it can be neither copied nor deleted; the
+// worksheet with the objects is copied with its embedded chart and comments,
+// every drawing and shape id its own, and a sheet appended after it.
+TEST(SheetOpsObjects, ChartSheetStaysAndObjectSheetIsCopied) {
+  qtest::ScratchDir dir;
+  const std::string path = dir.File("objects.xls");
+  Qorvex xl;
+  ASSERT_EQ(xl.OpenBook(path, qtest::DataPath("swe_objects.xls")), 0) << xl.ErrorNo();
+  ASSERT_EQ(xl.SheetCount(), 3);
+  ASSERT_EQ(xl.SheetName2(2), "ChartSheet");
+  xl.CopySheet(2, 3, "");
+  EXPECT_EQ(xl.ErrorNo(), errAction);
+  xl.DelSheet(2, 1);
+  EXPECT_NE(xl.ErrorNo(), errNoError);
+  EXPECT_EQ(xl.SheetCount(), 3);
+  xl.CopySheet(0, 1, "Objects copy");
+  ASSERT_EQ(xl.ErrorNo(), errNoError);
+  xl.AddSheet(1);
+  ASSERT_EQ(xl.ErrorNo(), errNoError);
+  xl.CloseBook(true);
+  ASSERT_EQ(xl.ErrorNo(), errNoError);
+
+  // xlrd lists worksheets only.
+  std::string dump = "\n";
+  dump += RunTool("xlrd_dump.py", {path});
+  EXPECT_EQ(SheetNames(dump), (std::vector<std::string>{"Objects", "Objects copy", "ChartData", "Sheet4"})) << dump;
+  const auto subs = qtest::SplitSubstreams(qtest::ReadWorkbookRecords(path));
+  auto count = [&](std::size_t sheet, std::uint16_t id) {
+    return std::count_if(subs.at(sheet).begin(), subs.at(sheet).end(), [&](const auto& r) { return r.id == id; });
+  };
+  // Globals, Objects, the copy, ChartData, ChartSheet, Sheet4; the embedded
+  // chart's substream lies inside its sheet's.
+  ASSERT_EQ(subs.size(), 6u);
+  EXPECT_GT(count(2, kRecNote), 0);
+  for (std::uint16_t id : {kRecNote, kRecObj, kRecBof, kRecMsoDrawing}) EXPECT_EQ(count(2, id), count(1, id)) << id;
+  EXPECT_EQ(count(2, kRecBof), 2);                             // the copy and its embedded chart
+  EXPECT_EQ(Rd16(subs.at(4).at(0).body.data() + 2), 0x0020);  // the chart sheet, carried
+
+  const ArtIds ids = ReadArtIds(path);
+  std::set<int> dgs;
+  std::set<std::uint32_t> spids;
+  for (std::size_t s = 0; s < ids.drawingIds.size(); ++s) {
+    if (ids.drawingIds[s] == 0) continue;
+    EXPECT_TRUE(dgs.insert(ids.drawingIds[s]).second) << "drawing id repeated on sheet " << s;
+    for (std::uint32_t spid : ids.spids[s]) EXPECT_TRUE(spids.insert(spid).second) << "shape id " << spid;
+  }
+  EXPECT_GE(dgs.size(), 2u);
+}
+
 }  // namespace
 }  // namespace QorvexR

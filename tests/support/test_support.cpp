@@ -51,6 +51,11 @@ ScratchDir::ScratchDir() {
 }
 
 ScratchDir::~ScratchDir() {
+  // QORVEX_KEEP_SCRATCH=1 keeps every test's files for a look by hand.
+  if (const char* keep = std::getenv("QORVEX_KEEP_SCRATCH"); keep != nullptr && *keep == '1') {
+    std::fprintf(stderr, "kept %s\n", path_.c_str());
+    return;
+  }
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

@@ -16,7 +16,8 @@ std::string TestNameOf(const std::string& text);
 
 // Path of a file under tests/data.
 std::string DataPath(const std::string& name);
-// A fresh, empty directory for one test, removed by the destructor.
+// A fresh, empty directory for one test, removed by the destructor (kept
+// when QORVEX_KEEP_SCRATCH is 1).
 class ScratchDir {
  public:
   ScratchDir();
