@@ -2,7 +2,10 @@
 # Installs the Debian packages the build and the tests need; packages already
 # present are skipped, so a second run costs nothing.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libgtest-dev python3 python3-olefile python3-xlrd "$@")
+# LibreOffice (without its desktop parts) and its Python bridge check edits
+# and formulas against an independent spreadsheet.
+packages=(g++ cmake make pkg-config libgtest-dev python3 python3-olefile python3-xlrd
+          libreoffice-calc-nogui python3-uno "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
