@@ -452,8 +452,8 @@ class Qorvex {
   // ---- Rows and columns ------------------------------------------------------
   // Insert or delete count rows (columns) of the current sheet at row sy
   // (column sx), zero-based. Cells, formulas and names that refer to them,
-  // merged ranges, template variables, widths, heights and page breaks
-  // follow; drawings, conditional formats, validations and hyperlinks stay
+  // merged ranges, template variables, widths and heights follow; page
+  // breaks, drawings, conditional formats, validations and hyperlinks stay
   // where they are. A refused edit changes nothing: errParam for sy outside
   // 0..65535 (sx outside 0..256); errLocate for a count below 1 (for
   // ColumnDelete: errDelete), for rows past the last row, or when a formula

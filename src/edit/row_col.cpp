@@ -139,17 +139,6 @@ void MoveVariables(CSCB& scb, const Line& l, bool rows) {
   }
 }
 
-// Page breaks before a row (column) follow it; those of deleted rows go.
-void MoveBreaks(CPageBreak& breaks, const Line& l) {
-  if (breaks.empty()) return;
-  const std::vector<std::uint16_t> old = breaks.items();
-  breaks.Clear();
-  for (std::uint16_t b : old) {
-    int p = b;
-    if (MovePoint(l, p)) breaks.Add(static_cast<std::uint16_t>(p));
-  }
-}
-
 // The sheet's used-range keys ((row << 8) | column) after a row edit.
 void MoveKeys(CSCB& scb, const Line& l) {
   if (scb.lMinKey > scb.lMaxKey) return;  // nothing written yet
@@ -301,7 +290,6 @@ int EditRows(std::uint32_t dwID, std::int32_t nSheetNo, std::int32_t y, std::int
   MoveRowRecords(*scb, l);
   MoveMerges(*scb, l, true);
   MoveVariables(*scb, l, true);
-  MoveBreaks(scb->rowBreaks, l);
   MoveKeys(*scb, l);
   return 0;
 }
@@ -339,7 +327,6 @@ int EditColumns(std::uint32_t dwID, std::int32_t nSheetNo, std::int32_t sx, std:
   CommitColInfo(*scb, colInfo);
   MoveMerges(*scb, l, false);
   MoveVariables(*scb, l, false);
-  MoveBreaks(scb->colBreaks, l);
   MoveGcw(*scb, l);
   return 0;
 }

@@ -3,8 +3,8 @@
 // An edit moves the sheet's cell records of every kind (a MULBLANK or MULRK
 // crossing the edit line is split there), and the book's formulas and
 // defined names follow their cells (formula_adjust.h). The sheet's ROW and
-// COLINFO records, merged ranges, template variables, page breaks and
-// used-range keys follow too. Drawings, conditional formats, validations,
+// COLINFO records, merged ranges, template variables and used-range keys
+// follow too. Page breaks, drawings, conditional formats, validations,
 // hyperlinks and other records kept from a template stay where they are.
 //
 // Every position, count and formula is checked before anything changes: a

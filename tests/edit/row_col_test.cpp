@@ -335,7 +335,8 @@ TEST_F(RowCol, RowRecordsFollow) {
   EXPECT_EQ(rows(), (std::vector<std::pair<int, int>>{{5, 5}, {7, 7}}));
 }
 
-TEST_F(RowCol, VariablesAndBreaksFollow) {
+// Page breaks stay where they are, like drawings and names.
+TEST_F(RowCol, VariablesFollowAndBreaksStay) {
   CSCB& s = sheet();
   ASSERT_NE(s.varName.AppendAddress(1, 2, 15, u"**A"), nullptr);
   ASSERT_NE(s.varName.AppendAddress(1, 6, 15, u"**A"), nullptr);
@@ -343,7 +344,7 @@ TEST_F(RowCol, VariablesAndBreaksFollow) {
   s.rowBreaks.Add(4);
   s.rowBreaks.Add(10);
   s.colBreaks.Add(2);
-  ASSERT_EQ(Edit(id, kRowDel, 4, 2), 0);  // **B's row goes, with the break before it
+  ASSERT_EQ(Edit(id, kRowDel, 4, 2), 0);  // **B's row goes
   ASSERT_EQ(Edit(id, kColIns, 1, 3), 0);
   std::vector<std::string> vars;
   for (std::uint32_t i = 0; i < s.varName.count(); ++i) {
@@ -351,8 +352,8 @@ TEST_F(RowCol, VariablesAndBreaksFollow) {
     vars.push_back(std::to_string(v->col) + "," + std::to_string(v->row));
   }
   EXPECT_EQ(vars, (std::vector<std::string>{"4,2", "4,4"}));
-  EXPECT_EQ(s.rowBreaks.items(), (std::vector<std::uint16_t>{8}));
-  EXPECT_EQ(s.colBreaks.items(), (std::vector<std::uint16_t>{5}));
+  EXPECT_EQ(s.rowBreaks.items(), (std::vector<std::uint16_t>{4, 10}));
+  EXPECT_EQ(s.colBreaks.items(), (std::vector<std::uint16_t>{2}));
 }
 
 // The row clear: cells and variables of the rows go, rows below stay, and
