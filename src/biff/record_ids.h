@@ -140,6 +140,12 @@ enum RecId : std::uint16_t {
   kRecBof = 0x0809,
 };
 
+// A BOF record of any BIFF version (BIFF2 0x0009, BIFF3 0x0209, BIFF4
+// 0x0409, BIFF5 and BIFF8 0x0809).
+inline constexpr bool IsBof(std::uint16_t id) {
+  return id == kRecBof || id == 0x0409 || id == 0x0209 || id == 0x0009;
+}
+
 }  // namespace QorvexR
 
 #endif  // QORVEX_BIFF_RECORD_IDS_H

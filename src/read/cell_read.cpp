@@ -78,8 +78,6 @@ bool IsCellKind(Kind k) {
   }
 }
 
-bool IsBof(std::uint16_t id) { return id == 0x0809 || id == 0x0409 || id == 0x0209 || id == 0x0009; }
-
 // Records that belong to the cell before them.
 bool IsCellTrailer(std::uint16_t id) {
   return id == kRecString || id == kRecArray || id == kRecShrFmla || id == 0x0236 /* TABLE */ ||
