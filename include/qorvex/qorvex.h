@@ -441,6 +441,33 @@ class Qorvex {
   // may refer to; a formula naming another sheet needs it.
   void RefSheet(std::string_view sheets);
 
+  // ---- Read-back queries -----------------------------------------------------
+  // The formatting a book holds: of a book opened for reading as it is
+  // stored, of a book being written (new or from a template) as its close
+  // will write it. Nothing found gives zeros and empty texts, no error.
+  //
+  // XF record xfno (a negative number reads XF 15, the default cell
+  // format); fields the book's XF layout does not carry read 0.
+  void GetAttr(std::int32_t xfno, CellAttr& attr) const;
+  // The numbers of XF, FORMAT and FONT records.
+  void GetAttrCnt(std::int32_t& attr, std::int32_t& format, std::int32_t& font) const;
+  // Font fontno (numbered 0, 1, 2, 3, 5, ...: 4 is never a font): name (cut
+  // to 64 bytes in code page 932), size in points, palette colour (0 for
+  // automatic), style (xsBold 1 for any weight but 400, xsItalic 2, xsStrike
+  // 4, xsUp 8, xsDown 16) and the underline byte.
+  void GetFont(std::int32_t fontno, std::string& fontname, double& point, std::int32_t& color,
+               std::int32_t& style, std::int32_t& uline) const;
+  // The format string of format index formatno: the built-in strings
+  // first, then the book's FORMAT records (cut to 255 bytes in code page
+  // 932); empty when there is none.
+  std::string GetFormat(std::int32_t formatno) const;
+  // The merged ranges of the current sheet: their number, and the first
+  // count of them in stream order (x first column, y first row, width last
+  // column, height last row); entries past the ranges found are zero. A
+  // count below 0 or above scope's size gives errParam and fills nothing.
+  std::int32_t GetfMCellCnt() const;
+  void GetfMCellScope(std::span<Rect> scope, std::int32_t count) const;
+
   // ---- Defined names ---------------------------------------------------------
   // The print area of the current sheet: columns sx..ex, rows sy..ey
   // (zero-based; ex or ey of -1 repeat sx or sy); all four -1 remove it.

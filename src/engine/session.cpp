@@ -301,10 +301,9 @@ std::int32_t XP_Open2W(std::string_view szFileName, std::uint32_t* pID) {
   auto book = std::make_unique<TBookFcb>();
   int rc = book->OpenFile(std::string(szFileName));
   if (rc != 0) return rc == -4 ? -9 : -1;
-  if (HasProtectedSheet(*book)) {
-    book->CloseFile();
-    return -304;
-  }
+  // Sheet protection guards editing, not reading: a book opened for reading
+  // is read whatever its sheets protect; a template with a protected sheet
+  // is refused by the template opens, since it is to be edited.
   const std::int32_t sheets = book->nSheetCnt;
   std::vector<XLBOUNDSHEET_t> list = book->pSheetList;
   auto fcb = std::make_unique<CFCB>(std::move(book), std::string(szFileName), sheets);

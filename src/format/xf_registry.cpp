@@ -622,25 +622,6 @@ int XP_GetCellAttr(std::uint32_t dwID, std::int32_t x, std::int32_t y, std::int3
   return 0;
 }
 
-int XP_GetAttrCnt(std::uint32_t dwID, std::int32_t* xfCnt, std::int32_t* FmtCnt, std::int32_t* FontCnt) {
-  CFCB* fcb = FcbFromId(dwID);
-  if (fcb == nullptr) return -3;
-  std::int32_t xf = 0, fmt = 0, font = 0;
-  TBookFcb* book = fcb->pBookFcb.get();
-  if (book && book->pStream && book->Lseek(0) == 0) {
-    std::uint16_t id = 0, len = 0;
-    while (book->ReadRec(&id, &len) == 0 && id != kRecEof) {
-      if (id == kRecXf) ++xf;
-      else if (id == kRecFormat) ++fmt;
-      else if (id == kRecFont) ++font;
-    }
-  }
-  if (xfCnt) *xfCnt = xf;
-  if (FmtCnt) *FmtCnt = fmt;
-  if (FontCnt) *FontCnt = font;
-  return 0;
-}
-
 int SetXfToAttr(int nLen, const std::uint8_t* b, CELLATTR_t* a, int X97flg) {
   if (b == nullptr || a == nullptr) return 0;
   if (X97flg ? nLen < 20 : nLen < 16) return 0;

@@ -100,10 +100,6 @@ int XP_BoxLine(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t sx, std::i
 // The XF index of the cell at (x, y) of the current sheet: 0, -6 for a book
 // opened for reading, -1 when the cell has no record.
 int XP_GetCellAttr(std::uint32_t dwID, std::int32_t x, std::int32_t y, std::int32_t* xfno);
-// Counts of XF, FORMAT and FONT records in the stored workbook stream up to
-// its first EOF. 0, or -3 for a null book.
-int XP_GetAttrCnt(std::uint32_t dwID, std::int32_t* xfCnt, std::int32_t* FmtCnt, std::int32_t* FontCnt);
-
 // Decodes an XF record body (BIFF8 when X97flg is non-zero). Fields the body
 // is too short for are left as they are.
 int SetXfToAttr(int nLen, const std::uint8_t* ioRecord, CELLATTR_t* attr, int X97flg);

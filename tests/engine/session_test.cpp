@@ -72,11 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureSheets{"xlwt_cells.xls", 1, {"Cells", "Other"}}),
     [](const auto& info) { return qtest::TestNameOf(info.param.file); });
 
-TEST(ReadOpen, BooksWithAProtectedSheetAreRefused) {
+// Protection guards editing: such a book is read, but refused as a template.
+TEST(ReadOpen, BooksWithAProtectedSheetAreReadButNotEdited) {
   for (const char* f : {"poi_cells.xls", "xlwt_layout.xls"}) {
     std::uint32_t id = 0;
-    EXPECT_EQ(XP_ReadOpenW(qtest::DataPath(f), &id), -304) << f;
-    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(XP_ReadOpenW(qtest::DataPath(f), &id), 0) << f;
+    EXPECT_EQ(XP_ReadClose(id), 0);
+    id = 0;
     ScratchDir dir;
     EXPECT_EQ(XP_OpenW(qtest::DataPath(f), dir.File("out.xls"), &id), -304) << f;
     EXPECT_TRUE(dir.Entries().empty()) << f;
@@ -157,7 +159,7 @@ TEST(Refusals, ReadAndTemplateOpens) {
       {"encrypted", {{"Workbook", Workbook({{0x002F, {0, 0, 1, 0, 1, 0}}}, oneSheet)}}, -1, -302},
       {"protected workbook", {{"Workbook", Workbook({{0x0012, Protect(1)}}, oneSheet)}}, -1, -302},
       {"unprotected workbook", {{"Workbook", Workbook({{0x0012, Protect(0)}}, oneSheet)}}, 0, 0},
-      {"protected sheet", {{"Workbook", Workbook(none, {{{0x0012, Protect(1)}}})}}, -304, -304},
+      {"protected sheet", {{"Workbook", Workbook(none, {{{0x0012, Protect(1)}}})}}, 0, -304},
       {"protection only in an embedded chart", {{"Workbook", Workbook(none, sheetWithChart)}}, 0, 0},
       {"protected chart sheet", {{"Workbook", Workbook(none, {{{0x0012, Protect(1)}}}, {0x0200})}}, 0, 0},
       {"protection of a later sheet stays there",

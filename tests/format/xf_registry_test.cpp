@@ -12,6 +12,7 @@
 #include "engine/fcb.h"
 #include "engine/session.h"
 #include "model/cell_records.h"
+#include "read/format_read.h"
 #include "support/test_support.h"
 
 namespace QorvexR {

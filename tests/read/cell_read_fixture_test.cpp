@@ -85,20 +85,11 @@ TEST_P(FixtureRead, PositionalAndIteratorGiveTheStatedValues) {
   std::vector<Expected> cells;
   std::map<int, SheetFacts> sheets;
   LoadExpect(fixture, cells, sheets);
-  bool anyProtected = false;
-  for (auto& [no, s] : sheets) anyProtected |= s.isProtected;
 
   const std::string path = qtest::DataPath(fixture + ".xls");
   std::uint32_t id = 0;
   const std::int32_t rc = XP_ReadOpenW(path, &id);
-  if (anyProtected) {
-    // A book with a protected sheet is refused; its values are read through
-    // a block opened without the protection scan.
-    ASSERT_EQ(rc, -304);
-    id = qtest::OpenRead(path, true);
-  } else {
-    ASSERT_EQ(rc, 0);
-  }
+  ASSERT_EQ(rc, 0);  // protected sheets are read too
   ASSERT_NE(id, 0u);
 
   std::vector<char16_t> buf(32769);

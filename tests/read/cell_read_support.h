@@ -59,9 +59,8 @@ inline BookLayout WriteBook(const std::string& path, const std::vector<Rec>& glo
 // Positions of records laid out from pos.
 inline std::vector<std::int32_t> Offsets(std::int32_t pos, const std::vector<Rec>& records);
 
-// Opens path for reading; with ignoreProtection a book with a protected sheet
-// is opened as well (for reading its values). 0 when it cannot be opened.
-inline std::uint32_t OpenRead(const std::string& path, bool ignoreProtection = false);
+// Opens path for reading; 0 when it cannot be opened.
+inline std::uint32_t OpenRead(const std::string& path);
 
 // One cell as the iterator returned it.
 struct BinCell {
@@ -263,19 +262,9 @@ inline BookLayout WriteBook(const std::string& path, const std::vector<Rec>& glo
   return layout;
 }
 
-inline std::uint32_t OpenRead(const std::string& path, bool ignoreProtection) {
-  using namespace QorvexR;
+inline std::uint32_t OpenRead(const std::string& path) {
   std::uint32_t id = 0;
-  const std::int32_t rc = XP_ReadOpenW(path, &id);
-  if (rc == 0) return id;
-  if (rc != -304 || !ignoreProtection) return 0;
-  auto book = std::make_unique<TBookFcb>();
-  if (book->OpenFile(path) != 0) return 0;
-  const std::int32_t sheets = book->nSheetCnt;
-  auto fcb = std::make_unique<CFCB>(std::move(book), path, sheets);
-  for (std::int32_t no = 0; no < sheets; ++no) fcb->scbCtrl.GetSCB(no);
-  fcb->fReadMode = 1;
-  return RegisterFcb(std::move(fcb));
+  return QorvexR::XP_ReadOpenW(path, &id) == 0 ? id : 0;
 }
 
 inline std::vector<BinCell> IterateSheet(std::uint32_t id, std::int32_t sheet, std::int32_t* last) {
