@@ -8,15 +8,22 @@
 //   qorvex_bench W4 OUT IN     read every cell of IN, write the summary line
 //   qorvex_bench W5 OUT IN     fill a template, insert rows
 //   qorvex_bench W6 OUT IN     open IN as a template, change B2 and G3, save as OUT
+//   qorvex_bench W7 OUT IN     read every cell's value and format, write the summary line
 //
 // Exit status 0 when done, 3 when the workload is not implemented, 1 on a
 // failure (with the error on stderr).
 #include <qorvex/qorvex.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 using namespace QorvexR;
@@ -233,11 +240,111 @@ int W6(const char* out, const char* in) {
   return Check(xl, "CloseBook");
 }
 
+
+// W7: every cell's value and format (XF, font, number format, lines, fill).
+// Colours resolve through the default palette of a BIFF8 book (indexes
+// 0-7 fixed, 8-63 the standard colours): the input has no PALETTE record.
+constexpr std::uint32_t kDefaultPalette[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+
+// RGB of a palette index; -1 for automatic or an index without a colour.
+long long PaletteRgb(std::int32_t index) {
+  if (index >= 0 && index < 8) return kDefaultPalette[index];
+  if (index >= 8 && index < 64) return kDefaultPalette[index - 8];
+  return -1;
+}
+
+struct W7Format {
+  int flags = 0;                 // 1 bold, 2 italic, 4 red, 8 size14, 16 filled, 32 bordered
+  long long formatCodeSum = 0;   // the character codes of the lower-cased number format
+  std::string numberFormat;      // lower-cased
+  std::string tuple;             // the full format, for counting distinct ones
+};
+
+W7Format DescribeXf(const Qorvex& xl, std::int32_t xf) {
+  W7Format f;
+  CellAttr a;
+  xl.GetAttr(xf, a);
+  std::string font;
+  double point = 0;
+  std::int32_t color = 0, style = 0, uline = 0;
+  xl.GetFont(a.FntNo, font, point, color, style, uline);
+  f.numberFormat = xl.GetFormat(a.FmtNo);
+  if (a.FmtNo == 0 && f.numberFormat.empty()) f.numberFormat = "general";
+  for (char& c : f.numberFormat) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (unsigned char c : f.numberFormat) f.formatCodeSum += c;
+  const long long fontRgb = color == 0 ? -1 : PaletteRgb(color);
+  const bool bold = (style & xsBold) != 0, italic = (style & xsItalic) != 0;
+  f.flags = (bold ? 1 : 0) | (italic ? 2 : 0) | (fontRgb == 0xFF0000 ? 4 : 0) | (point == 14.0 ? 8 : 0) |
+            (a.fPat == 1 ? 16 : 0) | ((a.sTop | a.sBtm | a.sLft | a.sRit) != 0 ? 32 : 0);
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%s|%d,%d,%d,%d|%d,%lld,%lld|%s|%d|%d|%g|%lld", f.numberFormat.c_str(), a.sTop,
+                a.sBtm, a.sLft, a.sRit, a.fPat, PaletteRgb(a.fPatFG), PaletteRgb(a.fPatBG), font.c_str(), bold,
+                italic, point, fontRgb);
+  f.tuple = buf;
+  return f;
+}
+
+int W7(const char* out, const char* in) {
+  Phase phase;
+  Qorvex xl;
+  if (xl.ReadBook(in) != 0) return Check(xl, "ReadBook");
+  phase.Mark("open");
+  long long cells = 0, bold = 0, italic = 0, red = 0, size14 = 0, filled = 0, bordered = 0;
+  double sum = 0, attrSum = 0, formatSum = 0;
+  std::unordered_map<std::int32_t, W7Format> byXf;  // each XF described once
+  std::set<std::string> tuples, numberFormats;
+  std::string text;
+  for (std::int32_t sheet = 0; sheet < xl.SheetCount(); ++sheet) {
+    xl.SheetNo(sheet);
+    std::int32_t col = 0, row = 0, xf = 0, type = 0, integer = 0, next = 0, offset = 0;
+    double number = 0;
+    for (;;) {
+      xl.GetReadBin(col, row, xf, text, type, number, integer, offset, next);
+      if (next <= 0) break;
+      offset = next;
+      if (type == 0) continue;  // a blank cell holds no value
+      auto it = byXf.find(xf);
+      if (it == byXf.end()) {
+        it = byXf.emplace(xf, DescribeXf(xl, xf)).first;
+        tuples.insert(it->second.tuple);
+        numberFormats.insert(it->second.numberFormat);
+      }
+      const W7Format& f = it->second;
+      const double v = type == 2 ? number : 0.0;
+      ++cells;
+      sum += v;
+      bold += (f.flags & 1) != 0;
+      italic += (f.flags & 2) != 0;
+      red += (f.flags & 4) != 0;
+      size14 += (f.flags & 8) != 0;
+      filled += (f.flags & 16) != 0;
+      bordered += (f.flags & 32) != 0;
+      attrSum += v * f.flags;
+      formatSum += v * static_cast<double>(f.formatCodeSum);
+    }
+  }
+  phase.Mark("read");
+  xl.CloseBook(false);
+  std::FILE* f = std::fopen(out, "w");
+  if (!f) return 1;
+  std::fprintf(f,
+               "cells=%lld sum=%.6f formats=%zu bold=%lld italic=%lld red=%lld size14=%lld filled=%lld "
+               "bordered=%lld numfmt=%zu attrsum=%.1f nfsum=%.1f\n",
+               cells, sum, tuples.size(), bold, italic, red, size14, filled, bordered, numberFormats.size(), attrSum,
+               formatSum);
+  return std::fclose(f) == 0 ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s W0..W6 OUT [IN]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s W0..W7 OUT [IN]\n", argv[0]);
     return 2;
   }
   const std::string w = argv[1];
@@ -260,7 +367,10 @@ int main(int argc, char** argv) {
     if (argc < 4) return 2;
     return W6(argv[2], argv[3]);
   }
-  if (w == "W7") return kNotImplemented;
+  if (w == "W7") {
+    if (argc < 4) return 2;
+    return W7(argv[2], argv[3]);
+  }
   std::fprintf(stderr, "unknown workload %s\n", argv[1]);
   return 2;
 }

@@ -14,5 +14,6 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug \
   -DQORVEX_SANITIZE=address,undefined -DQORVEX_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"

@@ -247,6 +247,45 @@ struct CellAttr {
   std::int16_t Hidden = -1;
 };
 
+// A device context: the resolution that screen fonts are made and text is
+// measured for.
+struct DeviceContext {
+  std::int32_t dpiX = 96;
+  std::int32_t dpiY = 96;
+};
+
+// The description of a screen font: height in pixels (negative: the
+// character height), average width (0: the face's own), escapement and
+// orientation in tenths of a degree, weight (400 normal, 700 bold), the
+// character set (1 default, 128 Shift-JIS) and the face name.
+struct FontDescription {
+  std::int32_t height = 0;
+  std::int32_t width = 0;
+  std::int32_t escapement = 0;
+  std::int32_t orientation = 0;
+  std::int32_t weight = 0;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  std::uint8_t charSet = 0;
+  std::string faceName;
+};
+
+// A screen font made by GetFont. Copies share the font; it lives as long as
+// a handle holds it, and DeleteFont releases the handle it is given. An
+// empty handle holds no font.
+class FontHandle {
+ public:
+  FontHandle() = default;
+  explicit operator bool() const { return font_ != nullptr; }
+  // The font's description; only for a handle that holds a font.
+  const FontDescription& description() const { return *font_; }
+
+ private:
+  friend class Qorvex;
+  std::shared_ptr<const FontDescription> font_;
+};
+
 // A date and time of day as a spreadsheet keeps it: written as its serial
 // day number (days since 30 December 1899, the time as the fraction).
 struct DateTime {
@@ -467,6 +506,14 @@ class Qorvex {
   // count below 0 or above scope's size gives errParam and fills nothing.
   std::int32_t GetfMCellCnt() const;
   void GetfMCellScope(std::span<Rect> scope, std::int32_t count) const;
+  // A screen font for a cell's font settings: the face looked up among the
+  // installed fonts of hDC (an empty name gives "ＭＳ ゴシック"), the height
+  // -(dpi x zoom / 100) x point / 72 pixels (a character height; at least
+  // 1), escapement -alcO97 x 10, style bits 1 bold, 2 italic, 4 strikeout,
+  // under for underlined, bJapanese for the Shift-JIS character set.
+  void GetFont(DeviceContext& hDC, std::string_view fontname, double point, std::int32_t style,
+               std::int32_t under, std::int32_t alcO97, std::int32_t zoom, std::int32_t dpi, bool bJapanese,
+               FontHandle& hfont);
 
   // ---- Defined names ---------------------------------------------------------
   // The print area of the current sheet: columns sx..ex, rows sy..ey

@@ -10,19 +10,9 @@
 namespace QorvexR {
 namespace {
 
-// text cut to at most maxBytes bytes of its code page 932 form, never inside
-// a character (a surrogate pair counts as one two-byte character).
+// text cut to at most maxBytes bytes of its code page 932 form.
 std::string CutToCodePageBytes(std::u16string_view text, std::size_t maxBytes) {
-  std::size_t bytes = 0, units = 0;
-  while (units < text.size()) {
-    const char16_t c = text[units];
-    const bool pair = c >= 0xD800 && c < 0xDC00 && units + 1 < text.size();
-    const std::size_t width = (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) ? 1 : 2;
-    if (bytes + width > maxBytes) break;
-    bytes += width;
-    units += pair ? 2 : 1;
-  }
-  return platform::Utf16ToUtf8(text.substr(0, units));
+  return platform::Utf16ToUtf8(text.substr(0, platform::AnsiPrefixUnits(text, maxBytes)));
 }
 
 }  // namespace

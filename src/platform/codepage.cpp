@@ -510,4 +510,17 @@ void CharUpperA(std::string& text) noexcept {
   }
 }
 
+std::size_t AnsiPrefixUnits(std::u16string_view text, std::size_t maxBytes) noexcept {
+  std::size_t bytes = 0, units = 0;
+  while (units < text.size()) {
+    const char16_t c = text[units];
+    const bool pair = c >= 0xD800 && c < 0xDC00 && units + 1 < text.size();
+    const std::size_t width = (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) ? 1 : 2;
+    if (bytes + width > maxBytes) break;
+    bytes += width;
+    units += pair ? 2 : 1;
+  }
+  return units;
+}
+
 }  // namespace QorvexR::platform

@@ -31,6 +31,12 @@ std::u16string AnsiToUtf16(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
 std::string AnsiToUtf8(std::string_view text);
 
+// The number of leading UTF-16 units of text whose code page 932 form takes
+// at most maxBytes bytes, never ending inside a character (ASCII and
+// half-width katakana take one byte, every other character, a surrogate
+// pair included, two).
+std::size_t AnsiPrefixUnits(std::u16string_view text, std::size_t maxBytes) noexcept;
+
 // Code page 932 byte classes: lead bytes 0x81-0x9F and 0xE0-0xFC, trail bytes
 // 0x40-0x7E and 0x80-0xFC.
 bool IsLeadByte(std::uint8_t b) noexcept;
