@@ -10,6 +10,7 @@
 #include "format/xf_registry.h"
 #include "model/cell_records.h"
 #include "platform/codepage.h"
+#include "read/sheet_scan.h"
 #include "template/defined_names.h"
 #include "template/keyword.h"
 
@@ -249,14 +250,11 @@ int ScanLastPos(std::uint32_t dwID, int bDataOnly, LastPos& lp) {
   if (fcb == nullptr) return -3;
   if (fcb->fReadMode) {
     TBookFcb& book = *fcb->pBookFcb;
-    if (book.SeekSheetTop(fcb->nCurSheet) < 0) return -1;
-    std::uint16_t id = 0, len = 0;
-    int depth = 0;
-    while (book.ReadRec(&id, &len) == 0) {
-      if (id == kRecBof) ++depth;
-      else if (id == kRecEof && --depth <= 0) break;
-      else if (depth == 1) lp.Count(id, book.RecBody(), len, bDataOnly);
-    }
+    if (!SheetHoldsCells(book, fcb->nCurSheet)) return -1;
+    ScanSheetRecords(book, fcb->nCurSheet, [&](const RecordReader& rd) {
+      lp.Count(rd.id(), rd.body().data(), rd.body().size(), bDataOnly);
+      return true;
+    });
   } else if (CSCB* scb = fcb->scbCtrl.Get(fcb->nCurSheet)) {
     scb->cellList.ForEachRecord([&](std::span<const std::uint8_t> img) {
       if (img.size() >= 4) lp.Count(Rd16(img.data()), img.data() + 4, Rd16(img.data() + 2), bDataOnly);

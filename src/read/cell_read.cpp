@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "storage/book_fcb.h"
 #include "read/record_reader.h"
+#include "read/sheet_scan.h"
 
 namespace QorvexR {
 namespace {
@@ -365,7 +366,8 @@ SheetRows* PrepareSheet(TBookFcb& book, CellReadState& st, std::int32_t sheetNo)
   sh.prepared = true;
   const std::int32_t size = st.rd.StreamSize();
   sh.bof = book.pSheetList[static_cast<std::size_t>(sheetNo)].pos;
-  if (sh.bof < 0 || sh.bof >= size) {
+  // A chart, macro, module or dialog sheet holds no cells.
+  if (sh.bof < 0 || sh.bof >= size || !SheetHoldsCells(book, sheetNo)) {
     sh.bof = -1;
     sh.scanned = true;  // nothing to read
     return &sh;

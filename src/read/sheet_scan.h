@@ -45,6 +45,13 @@ int ScanSheetRecords(TBookFcb& book, std::int32_t sheetNo, Visit&& visit) {
   return -1;
 }
 
+// True when sheet sheetNo of a stored book can hold cells: a worksheet
+// (BOUNDSHEET type 0) that is not a dialog sheet (WSBOOL bit 0x0010 before
+// its first cell). Chart, macro and module sheets, and sheets the book does
+// not have, hold none: what a chart sheet stores in cell-like records are
+// its series' cached values, not cells.
+bool SheetHoldsCells(TBookFcb& book, std::int32_t sheetNo);
+
 }  // namespace QorvexR
 
 #endif  // QORVEX_READ_SHEET_SCAN_H

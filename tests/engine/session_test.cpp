@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qorvex/qorvex.h>
+
 #include <filesystem>
 
 #include "engine/fcb.h"
@@ -186,6 +188,41 @@ TEST(Refusals, ReadAndTemplateOpens) {
     }
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.xls"}) << c.what;
   }
+}
+
+// A chart, macro or dialog sheet holds no cells: what such a sheet stores
+// in cell-like records (a chart's cached series values) is not read as its
+// cells, and its used range is empty. Worksheets around it read as before.
+TEST(ReadOpen, SheetsWithoutCells) {
+  std::vector<std::uint8_t> number;
+  for (std::uint16_t v : {2, 1, 15}) Put16(number, v);  // B3
+  for (int i = 0; i < 7; ++i) number.push_back(0);
+  number.push_back(0x40);  // 2.0
+  std::vector<std::uint8_t> dialog;
+  Put16(dialog, 0x0411);
+  const std::vector<Rec> cells{{0x0203, number}};
+  std::vector<Rec> dialogSheet{{0x0081, dialog}};
+  dialogSheet.push_back({0x0203, number});
+  ScratchDir dir;
+  const std::string path = dir.File("kinds.xls");
+  qtest::WriteCompoundFile(path, {{"Workbook", Workbook({}, {cells, cells, cells, dialogSheet, cells},
+                                                        {0x0000, 0x0200, 0x0100, 0x0000, 0x0000})}});
+  Qorvex xl;
+  ASSERT_EQ(xl.ReadBook(path), 0);
+  for (int sheet = 0; sheet < 5; ++sheet) {
+    const bool holdsCells = sheet == 0 || sheet == 4;
+    xl.SheetNo(sheet);
+    EXPECT_EQ(xl.Cell("B3").Double(), holdsCells ? 2.0 : 0.0) << sheet;
+    const Size used = xl.MaxData(ptEndPoint);
+    EXPECT_EQ(used.width, holdsCells ? 1 : 0) << sheet;
+    EXPECT_EQ(used.height, holdsCells ? 2 : 0) << sheet;
+    std::int32_t col = -1, row = -1, xf = 0, type = 0, integer = 0, next = 0;
+    std::string text;
+    double value = 0;
+    xl.GetReadBin(col, row, xf, text, type, value, integer, 0, next);
+    EXPECT_EQ(next > 0, holdsCells) << sheet;
+  }
+  xl.CloseBook(false);
 }
 
 TEST(Refusals, NotACompoundFile) {
