@@ -30,6 +30,7 @@ namespace {
 constexpr std::int32_t kRkMin = -536870912;  // -2^29
 constexpr std::int32_t kRkMax = 536870911;   // 2^29 - 1
 constexpr std::size_t kMaxLabelBytes = 255;
+constexpr std::size_t kMaxCellChars = 32767;
 
 void CellHead(std::uint8_t* body, std::int32_t x, std::int32_t y, std::int32_t xf) {
   Wr16(body, static_cast<std::uint32_t>(y));
@@ -147,17 +148,25 @@ int XP_WriteStrW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::
 
 int XP_WriteStr2W(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
                   std::u16string_view wstr, std::int32_t xfno) {
+  int fOR = 1;
+  SplitXf(xfno, fOR);
+  CFCB* fcb = FcbFromId(dwID);
+  if (int rc = CheckPosition(fcb, x, y); rc != 0) return rc;
+  const bool keyword = fcb->fOverlay && StartsWithKeyword(wstr);
+  if (!keyword) {
+    if (!wstr.empty() && wstr.front() == u'\'') wstr.remove_prefix(1);
+    // A cell holds at most 32,767 characters (BIFF8) or 255 bytes (BIFF5):
+    // a longer text is refused whole rather than stored cut.
+    const std::u16string_view stored = wstr.substr(0, std::min(wstr.size(), FindUnit(wstr, u'\0')));
+    if (fcb->IsBiff8() ? stored.size() > kMaxCellChars : platform::Utf16ToAnsi(stored).size() > kMaxLabelBytes)
+      return -31;
+  }
   if (FindUnit(wstr, u'\n') != std::u16string_view::npos) {
     CELLATTR_t wrap = UnsetCellAttr();
     wrap.alcK = 1;
     SetXf(dwID, SheetNo, x, y, wrap);
   }
-  int fOR = 1;
-  SplitXf(xfno, fOR);
-  CFCB* fcb = FcbFromId(dwID);
-  if (int rc = CheckPosition(fcb, x, y); rc != 0) return rc;
-  if (fcb->fOverlay && StartsWithKeyword(wstr)) return WriteKeywordCell(fcb, SheetNo, x, y, xfno);
-  if (!wstr.empty() && wstr.front() == u'\'') wstr.remove_prefix(1);
+  if (keyword) return WriteKeywordCell(fcb, SheetNo, x, y, xfno);
 
   if (fcb->IsBiff8()) {
     StrBlock* sst = fcb->pBookFcb->pStrBlock.get();

@@ -85,16 +85,20 @@ TEST_F(CellWrite, TextsInBothFormats) {
   EXPECT_EQ(s, u"'abc");
   XP_Cancel(id);
 
+  // A BIFF5 cell holds 255 bytes: 255 is stored whole, 256 refused and
+  // nothing written (127 two-byte characters and an ASCII one fit).
   Open(95);
-  const std::u16string longText(300, u'x');
-  ASSERT_EQ(XP_WriteStrW(id, 0, 0, 0, longText), 0);
+  ASSERT_EQ(XP_WriteStrW(id, 0, 0, 0, std::u16string(255, u'x')), 0);
   auto [rid5, body5] = Cell(0, 0);
   EXPECT_EQ(rid5, kRecLabel);
   ASSERT_EQ(body5.size(), 8u + 255u);
   EXPECT_EQ(Rd16(body5.data() + 6), 255u);
-  // A cut never splits a double-byte character: 128 two-byte characters keep 127.
-  ASSERT_EQ(XP_WriteStrW(id, 0, 1, 0, std::u16string(128, u'あ')), 0);
-  EXPECT_EQ(Rd16(Cell(1, 0).second.data() + 6), 254u);
+  EXPECT_EQ(XP_WriteStrW(id, 0, 0, 0, std::u16string(256, u'x')), -31);
+  EXPECT_EQ(Rd16(Cell(0, 0).second.data() + 6), 255u);
+  ASSERT_EQ(XP_WriteStrW(id, 0, 1, 0, std::u16string(127, u'あ') + u"x"), 0);
+  EXPECT_EQ(Rd16(Cell(1, 0).second.data() + 6), 255u);
+  EXPECT_EQ(XP_WriteStrW(id, 0, 3, 0, std::u16string(128, u'あ')), -31);
+  EXPECT_EQ(Cell(3, 0).first, 0);
   ASSERT_EQ(XP_WriteStrW(id, 0, 2, 0, u"漢字"), 0);
   const Bytes kanji = Cell(2, 0).second;
   EXPECT_EQ(Bytes(kanji.begin() + 6, kanji.end()), (Bytes{4, 0, 0x8A, 0xBF, 0x8E, 0x9A}));
