@@ -73,7 +73,7 @@ std::array<std::uint8_t, kSetupBodySize> SetupRecordBody(const CSCB& scb) {
   std::array<std::uint8_t, kSetupBodySize> body;
   std::memcpy(body.data(), scb.setup.data(), kSetupBodySize);
   const SetupFlags& f = scb.setupFlags;
-  std::uint32_t options = Rd16(body.data() + kOptions) & (kSetupNoPrinterData | kSetupNoOrientation);
+  std::uint32_t options = Rd16(body.data() + kOptions) & ~std::uint32_t{kSetupFlagBits};
   options |= (f.leftToRight ? 0x0001u : 0u) | (f.orientation & 0x0002u) | (f.noColour ? 0x0008u : 0u) |
              (f.draft ? 0x0010u : 0u) | (f.printNotes ? 0x0020u : 0u) | (f.usePageNumber ? 0x0080u : 0u) |
              (f.notesAtEnd ? 0x0200u : 0u);

@@ -22,8 +22,11 @@
 //   16     8    header distance, inches
 //   24     8    footer distance, inches
 //   32     2    copies
-// The sheet keeps only bits 2 and 6 in its stored option word; every other
-// bit comes from CSCB::setupFlags when the record is written.
+// Bits 10-11 tell how cells with errors print; bits 8 and 12-15 are unused.
+// The sheet's stored option word keeps every bit without a field of its own
+// in CSCB::setupFlags (kSetupFlagBits are those with one), so that a
+// template's bits come back as they were; the flag bits come from
+// CSCB::setupFlags when the record is written.
 //
 // Results: 0, or -3 (no book), -4 (sheet number), -6 (a book opened for
 // reading or a sheet carried whole from a template), -34 (a bad value).
@@ -41,6 +44,7 @@ class CSCB;
 inline constexpr int kSetupBodySize = 34;
 inline constexpr std::uint16_t kSetupNoPrinterData = 0x0004;  // option bit 2
 inline constexpr std::uint16_t kSetupNoOrientation = 0x0040;  // option bit 6
+inline constexpr std::uint16_t kSetupFlagBits = 0x02BB;  // bits 0, 1, 3, 4, 5, 7, 9
 inline constexpr std::size_t kMaxRowBreaks = 1026;
 inline constexpr std::size_t kMaxColBreaks = 256;
 // Margins of a new sheet in millimetres: left, right, top, bottom.
