@@ -7,7 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,6 +138,33 @@ TEST_P(EveryPageSetting, LibreOfficePrintsOnThePaperAskedFor) {
   }
   EXPECT_NEAR(sizes.back().first, 182 * kPt, 2);
   EXPECT_NEAR(sizes.back().second, 257 * kPt, 2);
+}
+
+// LibreOffice's page styles (lengths in 1/100 mm): paper, orientation,
+// margins, centring, printed grid and headings, order, first page, scale.
+TEST_P(EveryPageSetting, LibreOfficeReadsThePageStyles) {
+  std::string out;
+  const int rc = qtest::RunPython("lo_page.py", {path}, out);
+  if (rc == 3) GTEST_SKIP() << "LibreOffice or its Python bridge is missing";
+  ASSERT_EQ(rc, 0) << out;
+  std::map<std::string, double> got;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const auto f = qtest::SplitTabs(line);
+    if (f.size() == 3) got[f[0] + " " + f[1]] = std::stod(f[2]);
+  }
+  const std::pair<const char*, double> want[] = {
+      {"0 Width", 42000},        {"0 Height", 29700},       {"0 IsLandscape", 1},      {"0 LeftMargin", 1500},
+      {"0 RightMargin", 1600},   {"0 TopMargin", 1700},     {"0 BottomMargin", 1800},  {"0 CenterHorizontally", 1},
+      {"0 CenterVertically", 1}, {"0 PrintGrid", 1},        {"0 PrintHeaders", 1},     {"0 PrintDownFirst", 0},
+      {"0 FirstPageNumber", 3},  {"0 PageScale", 80},       {"1 Width", 18200},        {"1 Height", 25700},
+      {"1 IsLandscape", 0},      {"1 LeftMargin", 3000},    {"1 TopMargin", 4000},     {"1 CenterHorizontally", 0},
+      {"1 PrintGrid", 0},        {"1 PrintDownFirst", 1},   {"1 PageScale", 120},
+  };
+  for (const auto& [key, value] : want) {
+    ASSERT_EQ(got.count(key), 1u) << key;
+    EXPECT_NEAR(got[key], value, 2) << key;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryPageSetting, ::testing::Values(ver2003, ver95),
