@@ -1,10 +1,12 @@
 // Opens arbitrary bytes as a book for reading and reads every cell of every
 // sheet: once sheet-wide with the iterator, then each cell the iterator
 // returned by position, and the rows of the sheet through the row lookups.
-// A cell the iterator returns must be found by position as well.
+// A cell the iterator returns must be found by position as well. The page
+// settings of each sheet are read too.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include "engine/fcb.h"
 #include "engine/session.h"
+#include "page/page_read.h"
 #include "read/cell_read.h"
 
 using namespace QorvexR;
@@ -52,6 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       XP_GetCellDataW(id, s, c.x + 1, c.y, lng, dbl, text, xf);
       XP_GetCellDataW(id, s, c.x, c.y + 1, lng, dbl, text, xf);
       GetRowOffSet(book, s, c.y);
+    }
+    PageMargins margins;
+    PageModeInfo mode;
+    SheetModeInfo sheetMode;
+    XP_GetMargin(id, s, margins);
+    XP_GetPageMode2(id, s, mode);
+    XP_GetSheetMode(id, s, sheetMode);
+    std::int32_t vcount = 0, hcount = 0;
+    if (XP_GetBreakCnt(id, s, vcount, hcount) == 0) {
+      if (vcount < 0 || vcount > 4096 || hcount < 0 || hcount > 4096) std::abort();
+      std::vector<std::int32_t> breaks(static_cast<std::size_t>(std::max(vcount, hcount)) + 1);
+      XP_GetVBreak(id, s, breaks, vcount + 1);
+      XP_GetHBreak(id, s, breaks, hcount + 1);
     }
     if (s < static_cast<std::int32_t>(book.pSheetList.size())) {
       const std::int32_t bof = book.pSheetList[static_cast<std::size_t>(s)].pos;

@@ -4,10 +4,11 @@
 set -euo pipefail
 # fontconfig and FreeType for screen fonts (with one font family to measure);
 # LibreOffice (without its desktop parts) and its Python bridge check edits
-# and formulas against an independent spreadsheet.
+# and formulas against an independent spreadsheet; poppler-utils reads the
+# page sizes of its PDF export.
 packages=(g++ cmake make pkg-config libgtest-dev python3 python3-olefile python3-xlrd
           libfontconfig-dev libfreetype-dev fonts-dejavu-core
-          libreoffice-calc-nogui python3-uno "$@")
+          libreoffice-calc-nogui python3-uno poppler-utils "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

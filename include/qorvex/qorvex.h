@@ -614,6 +614,56 @@ class Qorvex {
   double GetRowHeight(std::int32_t row);
   std::int32_t GetColXfNo(std::int32_t column);
 
+  // ---- Page layout -----------------------------------------------------------
+  // The page settings of the current sheet; lengths in millimetres. Values
+  // out of range are corrected silently unless a member says otherwise.
+  //
+  // Paper (xlPaperSize; negative: A4), scale 10..400 (negative: 100),
+  // orientation (xlOrient), header and footer distance (negative: 13 mm);
+  // fit to pages becomes 1 x 1.
+  void PageMode(std::int32_t pagemode, std::int32_t scale, std::int32_t orientation, double headermargin,
+                double footermargin);
+  // Each value -2 is left unchanged; papersize is any paper code.
+  void SetPageMode2(std::int32_t orientation, std::int32_t scale, std::int32_t papersize, std::int32_t pagestart);
+  // Negative margins become 20, 20, 25, 25; any above 1000 gives errParam
+  // and nothing changes.
+  void SetMargin(std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom);
+  // -1 is the default (20, 20, 25, 25, 13, 13), another negative value keeps
+  // that distance; any above 1000 gives errParam.
+  void SetMargin2(std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom,
+                  std::int32_t header, std::int32_t footer);
+  // 1 horizontally, 2 vertically, 3 both; centring is never cleared.
+  void SetPrintCenter(std::int32_t center);
+  // Printed grid lines, black and white, draft, printed row and column
+  // headings; comment 0 none, 1 at the end, 2 as displayed; order 0 down
+  // then over, 1 over then down.
+  void SetSheetMode(bool gridline, bool blackwhite, bool draft, bool headno, std::int32_t comment,
+                    std::int32_t order);
+  // Zoom in percent, 10..400 (errParam otherwise).
+  void Zoom(std::int32_t value);
+  // Grid lines shown on screen.
+  void ModeGrid(bool value);
+  // Sets (true) or removes (false) a page break above the cursor's row and
+  // one left of its column (none on a side where the cursor is in row 1 or
+  // column A); any failure gives errBreakCount.
+  void Break(bool value);
+  // Read back from the stored book (a book opened for reading) or from the
+  // settings made (a book being written). margin: left in x, top in y,
+  // right in width, bottom in height; whole millimetres, truncated. A sheet
+  // without page settings gives zeros and no error.
+  void GetMargin(Rect& margin, std::int32_t& header, std::int32_t& footer) const;
+  // resolution is the stored value: dots per inch, or -1 .. -3 for the
+  // quality levels draft, low, medium.
+  void GetPageMode2(std::int32_t& pagesize, std::int32_t& scale, std::int32_t& orientation,
+                    std::int32_t& resolution) const;
+  void GetSheetMode(std::int32_t& order, std::int32_t& center) const;
+  void GetBreakCnt(std::int32_t& vcount, std::int32_t& hcount) const;
+  // The columns (rows) with a break before them: the first vcount (hcount)
+  // entries of the array are filled, 0 past the last break. A count below 0
+  // or above the array's size gives errParam, 0 gives errNoData.
+  void GetVBreak(std::span<std::int32_t> vbreak, std::int32_t vcount) const;
+  void GetHBreak(std::span<std::int32_t> hbreak, std::int32_t hcount) const;
+
   // ---- Template variables ----------------------------------------------------
   // A template marks the places to fill by texts beginning with a keyword
   // ("**" until changed): a cell or text box holding "**Customer" holds the

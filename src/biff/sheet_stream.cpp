@@ -30,6 +30,7 @@
 #include "engine/fcb.h"
 #include "model/cell_records.h"
 #include "model/sheet_control.h"
+#include "page/page_layout.h"
 
 namespace QorvexR {
 namespace {
@@ -227,7 +228,7 @@ int SetIndex(CSCB* scb, bool biff8) {
   if (!scb->rowBreaks.empty()) {
     Body b;
     const auto& items = scb->rowBreaks.items();
-    const std::size_t n = items.size() < 1026 ? items.size() : 1026;
+    const std::size_t n = std::min(items.size(), kMaxRowBreaks);
     b.u16(static_cast<std::uint32_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
       b.u16(items[i]);
@@ -238,7 +239,7 @@ int SetIndex(CSCB* scb, bool biff8) {
   if (!scb->colBreaks.empty()) {
     Body b;
     const auto& items = scb->colBreaks.items();
-    const std::size_t n = items.size() < 256 ? items.size() : 256;
+    const std::size_t n = std::min(items.size(), kMaxColBreaks);
     b.u16(static_cast<std::uint32_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
       b.u16(items[i]);
@@ -267,15 +268,8 @@ int SetIndex(CSCB* scb, bool biff8) {
     h.apd(at == 0 ? kRecPls : kRecContinue, n, scb->pls.data() + at);
   }
   {
-    std::uint8_t setup[34];
-    std::memcpy(setup, scb->setup.data(), 34);
-    const SetupFlags& f = scb->setupFlags;
-    std::uint32_t options = Rd16(setup + 10);
-    options |= (f.leftToRight ? 0x0001u : 0u) | (f.orientation & 0x0002u) | (f.noColour ? 0x0008u : 0u) |
-               (f.draft ? 0x0010u : 0u) | (f.printNotes ? 0x0020u : 0u) |
-               (f.usePageNumber ? 0x0080u : 0u) | (f.notesAtEnd ? 0x0200u : 0u);
-    Wr16(setup + 10, options);
-    h.apd(kRecSetup, 34, setup);
+    const auto setup = SetupRecordBody(*scb);
+    h.apd(kRecSetup, static_cast<int>(setup.size()), setup.data());
   }
   h.apd(kRecDefColWidth, scb->defColWidth);
   scb->colInfoList.ForEachImage([&h](std::span<const std::uint8_t> img) {

@@ -9,35 +9,13 @@
 #include "engine/fcb.h"
 #include "model/cell_records.h"
 #include "model/sheet_control.h"
+#include "read/sheet_scan.h"
 
 namespace QorvexR {
 namespace {
 
 constexpr std::uint16_t kColHidden = 0x0001;
 constexpr std::uint16_t kRowHidden = 0x0020;
-
-// Records that belong to the cell table or follow it: the column records
-// and the sheet defaults all come before the first of them.
-bool EndsSheetHead(std::uint16_t id) {
-  switch (id) {
-    case kRecRow:
-    case kRecDbCell:
-    case kRecBlank:
-    case kRecNumber:
-    case kRecLabel:
-    case kRecBoolErr:
-    case kRecFormula:
-    case kRecRk:
-    case kRecMulRk:
-    case kRecMulBlank:
-    case kRecLabelSst:
-    case kRecRString:
-    case kRecWindow2:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The records of one sheet substream at its own level: nested substreams
 // (embedded charts) are passed over. Every read is bounded by the stream.

@@ -16,6 +16,30 @@
 
 namespace QorvexR {
 
+// Records that belong to the cell table or follow it: the column records,
+// the sheet defaults and the page settings all come before the first of
+// them.
+inline bool EndsSheetHead(std::uint16_t id) {
+  switch (id) {
+    case kRecRow:
+    case kRecDbCell:
+    case kRecBlank:
+    case kRecNumber:
+    case kRecLabel:
+    case kRecBoolErr:
+    case kRecFormula:
+    case kRecRk:
+    case kRecMulRk:
+    case kRecMulBlank:
+    case kRecLabelSst:
+    case kRecRString:
+    case kRecWindow2:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Calls visit(rd) for each record of sheet sheetNo after its BOF, up to and
 // not including its EOF, with rd holding the record; visit returns true to go
 // on and false to stop. Returns 0 when visit stopped the scan or the sheet's

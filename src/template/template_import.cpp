@@ -57,6 +57,7 @@
 #include "biff/record_ids.h"
 #include "biff/sst.h"
 #include "engine/fcb.h"
+#include "page/page_layout.h"
 #include "format/cell_attr.h"
 #include "format/xf_registry.h"
 #include "model/cell_records.h"
@@ -699,7 +700,7 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
       f.printNotes = (o >> 5) & 1;
       f.usePageNumber = (o >> 7) & 1;
       f.notesAtEnd = (o >> 9) & 1;
-      Wr16(scb.setup.data() + 10, static_cast<std::uint16_t>(o & 0x0044));
+      Wr16(scb.setup.data() + 10, static_cast<std::uint16_t>(o & ~kSetupFlagBits));
       return 0;
     }
     case kRecGcw:

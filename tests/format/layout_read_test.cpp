@@ -16,6 +16,7 @@
 #include "format/font.h"
 #include "format/number_format.h"
 #include "platform/codepage.h"
+#include "support/read_book.h"
 #include "support/test_support.h"
 
 namespace QorvexR {
@@ -39,17 +40,7 @@ std::vector<std::vector<std::string>> Layout(const std::string& path) {
   return lines;
 }
 
-// A book opened for reading without the session's protection scan, so that
-// books with a protected sheet can be measured too.
-std::uint32_t OpenForReading(const std::string& path) {
-  auto book = std::make_unique<TBookFcb>();
-  if (book->OpenFile(path) != 0) return 0;
-  const std::int32_t sheets = book->nSheetCnt;
-  auto fcb = std::make_unique<CFCB>(std::move(book), path, sheets);
-  for (std::int32_t no = 0; no < sheets; ++no) fcb->scbCtrl.GetSCB(no);
-  fcb->fReadMode = 1;
-  return RegisterFcb(std::move(fcb));
-}
+using qtest::OpenForReading;
 
 class ReadBack : public ::testing::TestWithParam<const char*> {};
 

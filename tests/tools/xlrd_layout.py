@@ -7,9 +7,12 @@ from a book (with formatting_info), one tab-separated line per item:
     colinfo  <sheet> <column> <width> <hidden> <xf index> <outline level>
     rowinfo  <sheet> <row> <height> <hidden> <custom height>
     sheetdef <sheet> <standardwidth> <defcolwidth> <default row height>
+    page     <sheet> <row breaks> <column breaks> <scl zoom> <grid shown>
     warning  <text>                                  (anything xlrd logged)
 
-Names and format strings are JSON-quoted; a value xlrd does not know is
+Breaks are comma-separated "position:first:last" entries (xlrd gives BIFF5
+breaks, which have no range, the whole sheet's); the zoom is xlrd's SCL
+percentage. Names and format strings are JSON-quoted; a value xlrd does not know is
 printed as "-". Exit status 3 when xlrd is not installed, 1 when xlrd refuses
 the file.
 """
@@ -25,6 +28,10 @@ except ImportError:
 
 def opt(v):
     return "-" if v is None else str(v)
+
+
+def breaks(entries):
+    return ",".join(":".join(str(v) for v in e) for e in entries)
 
 
 def main():
@@ -53,6 +60,8 @@ def main():
             r = s.rowinfo_map[row]
             out.append("rowinfo\t%d\t%d\t%d\t%d\t%d" % (i, row, r.height, r.hidden, r.height_mismatch))
         out.append("sheetdef\t%d\t%s\t%s\t%s" % (i, opt(s.standardwidth), opt(s.defcolwidth), opt(s.default_row_height)))
+        out.append("page\t%d\t%s\t%s\t%s\t%d" % (i, breaks(s.horizontal_page_breaks), breaks(s.vertical_page_breaks),
+                                                opt(s.scl_mag_factor), s.show_grid_lines))
     for line in log.getvalue().splitlines():
         if line.strip():
             out.append("warning\t%s" % line.strip())
