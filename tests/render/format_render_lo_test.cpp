@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "render/format_render_support.h"
 #include "support/test_support.h"
 
 namespace QorvexR {
@@ -312,27 +313,9 @@ const LoCase kCases[] = {
 };
 // clang-format on
 
-// A display text with its markers as a cell shows them: colour switches and
-// fill characters leave nothing, a space code leaves a space.
-std::string Shown(const std::string& r) {
-  std::string s;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    const char c = r[i];
-    if ((c == '\x0B' || c == '\x04') && i + 1 < r.size()) {
-      ++i;
-    } else if (c == '\x03' && i + 1 < r.size()) {
-      s += ' ';
-      ++i;
-    } else if (c != '\x02') {
-      s += c;
-    }
-  }
-  return s;
-}
-
 std::string Render(const LoCase& c) {
   Qorvex xl;
-  return Shown(xl.FormatCellData(c.text ? 1 : 2, c.data, c.value, c.format, false));
+  return qtest::Shown(xl.FormatCellData(c.text ? 1 : 2, c.data, c.value, c.format, false));
 }
 
 TEST(FormatRenderTable, EveryCaseGivesTheDesktopText) {
