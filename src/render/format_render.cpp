@@ -48,6 +48,8 @@ constexpr struct {
 } kColorNames[] = {
     {u"black", 8}, {u"white", 9}, {u"red", 10},     {u"green", 11},
     {u"blue", 12}, {u"yellow", 13}, {u"magenta", 14}, {u"cyan", 15},
+    // The Japanese colour words of formats typed on a Japanese system.
+    {u"黒", 8}, {u"白", 9}, {u"赤", 10}, {u"緑", 11}, {u"青", 12}, {u"黄", 13}, {u"紫", 14}, {u"水", 15},
 };
 
 // Fixed denominators and digit counts are cut to this many digits, so that
@@ -600,6 +602,11 @@ void RenderInteger(const std::vector<Token>& t, std::size_t from, std::size_t to
     } else if (x.ch == u'0') {
       putDigit(u'0');
     } else if (x.ch == u'?') {
+      // A separator among the spaces of "?" stays as a marked comma.
+      if (grouping && shown > 0 && shown % 3 == 0) {
+        rev.push_back(u',');
+        rev.push_back(kMarkGroup);
+      }
       rev.push_back(u' ');
       ++shown;
     }

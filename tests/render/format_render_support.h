@@ -7,17 +7,18 @@
 namespace qtest {
 
 // A display text with its markers as a cell shows them: colour switches and
-// fill characters leave nothing, a space code leaves a space.
+// fill characters leave nothing, a space code and a separator among "?"
+// placeholders leave a space.
 inline std::string Shown(const std::string& r) {
   std::string s;
   for (std::size_t i = 0; i < r.size(); ++i) {
     const char c = r[i];
     if ((c == '\x0B' || c == '\x04') && i + 1 < r.size()) {
       ++i;
-    } else if (c == '\x03' && i + 1 < r.size()) {
+    } else if ((c == '\x03' || c == '\x02') && i + 1 < r.size()) {
       s += ' ';
       ++i;
-    } else if (c != '\x02') {
+    } else {
       s += c;
     }
   }

@@ -39,6 +39,8 @@ TEST(FormatRender, ExactOutputWithMarkers) {
       {-5, nullptr, u"[>=1000][Blue]#,##0;[<0][Red]-#,##0;0", false, N(u"\x0B\x0A-5")},
       {0.255, nullptr, u"0%", false, N(u"26%")},
       {0.245, nullptr, u"0%", false, N(u"25%")},  // halves move away from zero
+      {1234, nullptr, u"?,?\?\?,?\?0", false, N(u" \x02,  1,234")},  // a separator among spaces
+      {5, nullptr, u"[赤]0", false, N(u"\x0B\x0A" u"5")},
       {1234567, nullptr, u"0,", false, N(u"1235")},
       {1234567, nullptr, u"#,##0,", false, N(u"1,235")},
       {12345, nullptr, u"0.00E+00", false, N(u"1.23E+04")},
