@@ -997,6 +997,11 @@ bool FormatEdit(std::u16string& str, double dbl, std::u16string_view format, boo
         break;
       }
     }
+    // A colour followed by General stands for "@" in a text.
+    char16_t color = 0;
+    if (chosen == count && sections[0].size() > 0 && sections[0][0] == u'[' &&
+        IsGeneralSection(sections[0], color) && color != 0)
+      chosen = 0;
     if (chosen == count) chosen = 3;
   }
   const std::u16string_view sectionText = chosen < count ? sections[chosen] : std::u16string_view();
