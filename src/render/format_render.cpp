@@ -323,7 +323,6 @@ struct Section {
   int percents = 0;
   int scaling = 0;         // trailing commas: divide by 1000 each
   bool hasAmPm = false;
-  bool hasElapsed = false;
 };
 
 Token Mk(Tok kind, char16_t ch = 0, char16_t sign = 0, int len = 0, long long num = 0,
@@ -386,7 +385,6 @@ Section Tokenize(std::u16string_view s) {
       } else if (!inner.empty() && (Upper(inner[0]) == u'H' || Upper(inner[0]) == u'M' || Upper(inner[0]) == u'S') &&
                  std::all_of(inner.begin(), inner.end(), [&](char16_t x) { return Upper(x) == Upper(inner[0]); })) {
         t.push_back(Mk(Tok::kElapsed, Upper(inner[0]), 0, int(inner.size()) + 2));
-        sec.hasElapsed = true;
         if (!sec.isNumber) sec.isDate = true;
       }
       // Conditions and other brackets show nothing.
