@@ -1,9 +1,9 @@
 // The renderer against LibreOffice: a table of values and formats is written
 // into one book by the library, LibreOffice converts it to CSV with the cells
 // as shown, and each shown text must equal the text FormatCellData gives.
-// Where LibreOffice is known to show something other than the desktop
-// spreadsheet of the Japanese locale, the case names the difference and its
-// expected text is the desktop program's.
+// Where LibreOffice is known to show something other than a spreadsheet on
+// a Japanese system, the case names the difference and its expected text is
+// the one this library is made to show.
 #include <gtest/gtest.h>
 
 #include <qorvex/qorvex.h>
@@ -19,7 +19,7 @@
 namespace QorvexR {
 namespace {
 
-// Differences between LibreOffice and the desktop program.
+// Known differences of LibreOffice.
 // General shows what fits a cell of standard width (12 significant digits,
 // scientific from 1E+11 and below 1E-6); LibreOffice's CSV writes every digit.
 constexpr const char* kGeneralWidth = "General in a standard cell";
@@ -52,7 +52,7 @@ struct LoCase {
   double value;
   const char* data;
   const char* format;
-  const char* expected;    // the desktop program's text, markers shown as below
+  const char* expected;    // the text shown, markers as a cell shows them
   const char* loDiffers;   // why LibreOffice shows something else, or nullptr
 };
 
@@ -356,7 +356,7 @@ std::string Render(const LoCase& c) {
   return qtest::Shown(xl.FormatCellData(c.text ? 1 : 2, c.data, c.value, c.format, false));
 }
 
-TEST(FormatRenderTable, EveryCaseGivesTheDesktopText) {
+TEST(FormatRenderTable, EveryCaseGivesItsText) {
   ASSERT_GE(std::size(kCases), 200u);
   for (const LoCase& c : kCases) {
     EXPECT_EQ(Render(c), c.expected) << "value " << (c.text ? c.data : std::to_string(c.value)) << " format "
