@@ -601,6 +601,19 @@ class Qorvex {
   void DefFontName(std::string_view name);
   void DefFontPoint(double point);
 
+  // ---- Display text ------------------------------------------------------------
+  // The text a spreadsheet shows for a value under a number format (needs no
+  // book). typedata 2 or 3 renders the number dbl, any other value the text
+  // data. mode false shows numbers with 12 significant digits, true with 15.
+  // Inside the text, U+000B and a colour index (8..15) switches colour,
+  // U+0003 and a character leaves a space as wide as it, U+0004 and a
+  // character fills the cell with it, U+0002 stands before a "," among "?"
+  // placeholders. A format of more than 255 UTF-16 units does not apply: a
+  // number gives the empty string, a text comes back unchanged. data is
+  // taken up to 32768 units; the result holds at most 32767.
+  std::string FormatCellData(std::int32_t typedata, std::string_view data, double dbl,
+                             std::string_view format, bool mode) const;
+
   // ---- Column widths and row heights ----------------------------------------
   // Widths in characters of the default font, heights in points, snapped to
   // the steps a spreadsheet shows; 0 hides the column or row.

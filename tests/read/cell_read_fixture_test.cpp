@@ -28,13 +28,6 @@ struct SheetFacts {
   bool chart = false;
 };
 
-std::string FromHex(const std::string& hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
 void LoadExpect(const std::string& fixture, std::vector<Expected>& cells, std::map<int, SheetFacts>& sheets) {
   std::string out;
   ASSERT_EQ(qtest::RunPython("expect_cells.py", {qtest::DataPath(fixture + ".expect.json")}, out), 0) << out;
@@ -103,7 +96,7 @@ TEST_P(FixtureRead, PositionalAndIteratorGiveTheStatedValues) {
     switch (e.code) {
       case 'T':
         EXPECT_EQ(type, kCellText) << at;
-        EXPECT_EQ(text, FromHex(e.value)) << at;
+        EXPECT_EQ(text, qtest::FromHex(e.value)) << at;
         break;
       case 'I':
         EXPECT_EQ(type, kCellInteger) << at;
@@ -148,7 +141,7 @@ TEST_P(FixtureRead, PositionalAndIteratorGiveTheStatedValues) {
       switch (e.code) {
         case 'T':
           EXPECT_EQ(c.type, kBinText) << at;
-          EXPECT_EQ(c.text, FromHex(e.value)) << at;
+          EXPECT_EQ(c.text, qtest::FromHex(e.value)) << at;
           break;
         case 'I':
         case 'N':

@@ -14,6 +14,9 @@ namespace qtest {
 // becomes '_'.
 std::string TestNameOf(const std::string& text);
 
+// The bytes of a text of hexadecimal digit pairs ("414a" -> "AJ").
+std::string FromHex(const std::string& hex);
+
 // Path of a file under tests/data.
 std::string DataPath(const std::string& name);
 // A fresh, empty directory for one test, removed by the destructor (kept

@@ -4,6 +4,9 @@ cells of its first sheet as LibreOffice computed them, one per line:
 
     <row> <col> <text>          (tab-separated, 0-based, raw values)
 
+With --shown first, the texts are the cells as LibreOffice shows them under
+their number formats.
+
 Exit status 3 when LibreOffice is not installed, 1 when the conversion fails.
 """
 import csv
@@ -14,14 +17,15 @@ import sys
 import tempfile
 
 
-def main(path):
+def main(path, shown=False):
     soffice = shutil.which("soffice") or shutil.which("libreoffice")
     if not soffice:
         return 3
     with tempfile.TemporaryDirectory() as tmp:
         profile = "file://" + os.path.join(tmp, "profile")
         cmd = [soffice, "-env:UserInstallation=" + profile, "--headless", "--norestore",
-               "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
+               "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,%s,false"
+               % ("true" if shown else "false"),
                "--outdir", tmp, path]
         r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
         out = os.path.join(tmp, os.path.splitext(os.path.basename(path))[0] + ".csv")
@@ -37,4 +41,6 @@ def main(path):
 
 
 if __name__ == "__main__":
+    if sys.argv[1] == "--shown":
+        sys.exit(main(sys.argv[2], shown=True))
     sys.exit(main(sys.argv[1]))
