@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "read/record_reader.h"
 #include "read/sheet_scan.h"
+#include "render/format_render.h"
 
 namespace QorvexR {
 namespace {
@@ -104,6 +105,12 @@ std::int32_t XP_GetFmt(std::uint32_t dwID, std::int32_t Fmtno, std::u16string& t
     rc = 0;
     return false;
   });
+  // The Japanese locale's built-in formats that books use without a FORMAT
+  // record of their own (index 0, General, stays empty as the table has it).
+  if (std::string builtIn; rc != 0 && Fmtno != 0 && JapaneseBuiltInFormat(Fmtno, builtIn)) {
+    text = platform::Utf8ToUtf16(builtIn);
+    rc = 0;
+  }
   return rc;
 }
 

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "render/format_render.h"
 #include "support/test_support.h"
 
 namespace QorvexR {
@@ -251,6 +252,28 @@ TEST_P(WrittenFormats, BeingWrittenAndReadBackAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, WrittenFormats, ::testing::Values(ver95, ver2003),
                          [](const auto& info) { return info.param == ver95 ? "Biff5" : "Biff8"; });
+
+}  // namespace
+}  // namespace QorvexR
+
+namespace QorvexR {
+namespace {
+
+// The Japanese locale's built-in formats a book uses without FORMAT records
+// of its own read as that locale shows them.
+TEST(FormatRead, JapaneseBuiltInFormatsWithoutRecords) {
+  Qorvex xl;
+  ASSERT_EQ(xl.ReadBook(qtest::DataPath("corpus/open/pe-Test2000J.xls")), 0);
+  for (int index : {27, 31, 36, 50}) {
+    std::string want;
+    ASSERT_TRUE(JapaneseBuiltInFormat(index, want)) << index;
+    EXPECT_EQ(xl.GetFormat(index), want) << index;
+  }
+  EXPECT_EQ(xl.GetFormat(58), "ggge\"年\"m\"月\"d\"日\"");  // the book's own FORMAT record
+  EXPECT_EQ(xl.GetFormat(14), "yyyy/m/d");
+  EXPECT_EQ(xl.GetFormat(0), "");
+  xl.CloseBook(false);
+}
 
 }  // namespace
 }  // namespace QorvexR

@@ -52,7 +52,7 @@ std::vector<Shown> LoadDisplays(const std::string& expectPath) {
 // protection scan, as the cell-reading tests do.
 int CheckDisplays(const std::string& book, const std::string& expect) {
   const std::vector<Shown> cells = LoadDisplays(expect);
-  const std::uint32_t id = qtest::OpenRead(book, true);
+  const std::uint32_t id = qtest::OpenRead(book);
   EXPECT_NE(id, 0u) << book;
   if (id == 0) return 0;
   Qorvex xl;
