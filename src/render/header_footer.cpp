@@ -311,7 +311,8 @@ int XP_GetHeadFootW(std::uint32_t dwID, std::int32_t SheetNo, std::u16string& sz
   auto decode = [biff8](std::span<const std::uint8_t> body) { return CutHeadFootText(DecodeHeadFootBody(body, biff8)); };
   if (!fcb->fReadMode) {
     // A book being written answers with what it will write.
-    if (const int rc = CheckFS(fcb, SheetNo); rc != 0) return rc;
+    if (SheetNo < 0 || SheetNo >= fcb->nSheetMax) return -4;
+    if (fcb->fCarriedSheets && IsCarriedSheet(*fcb, SheetNo)) return -6;
     const CSCB* scb = fcb->scbCtrl.Get(SheetNo);
     if (scb == nullptr) return 0;
     szHeader = decode({scb->header.data(), static_cast<std::size_t>(scb->header.size())});
