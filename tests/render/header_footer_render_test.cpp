@@ -12,6 +12,7 @@
 
 #include <qorvex/qorvex.h>
 
+#include "api/book_info.h"
 #include "support/test_support.h"
 
 namespace QorvexR {
@@ -150,6 +151,28 @@ TEST(HeaderFooterRenderLimits, CutAtTheCallersUnitsAndRuns) {
   EXPECT_EQ(pairs.units.size(), kHeadFootUnits + 1);
   const RenderedHeadFoot odd = FormatHeadFoot(1, 1, 1, u"", u"&Cx" + wide.substr(2), kNow, limits);
   EXPECT_EQ(odd.units.size(), kHeadFootUnits);  // "x" and 255 pairs
+}
+
+// A BIFF5 body in code page 932 renders its Japanese font and text, and
+// the split of a 255-character text whose page counts expand is cut at 512
+// units.
+TEST(HeaderFooterRenderStored, Biff5CodePage932AndTheSplitLimit) {
+  const std::vector<std::uint8_t> body = {0x17, '&', 'L', '&', '"',
+                                          0x82, 0x6C, 0x82, 0x72, ' ', 0x96, 0xBE, 0x92, 0xA9,  // ＭＳ 明朝
+                                          ',', 0x91, 0xBE, 0x8E, 0x9A, '"',                     // ,太字"
+                                          0x92, 0xA0, 0x95, 0x5B};                              // 帳票
+  const std::u16string text = DecodeHeadFootBody(body, false);
+  EXPECT_EQ(text, u"&L&\"ＭＳ 明朝,太字\"帳票");
+  EXPECT_EQ(FormatHeadFoot(0, 1, 1, u"", text, kNow).units, Font(u"ＭＳ 明朝") + Attr(1, 0) + u"帳票" + u'\0');
+
+  std::u16string counts = u"&R";
+  while (counts.size() + 2 <= kMaxHeadFootChars) counts += u"&n";
+  std::u16string left = u"unchanged", centre = u"unchanged", right;
+  CExcelCtrl::FormatHeaderFooter(counts, left, centre, right, -2147483647 - 1);
+  EXPECT_EQ(left, u"unchanged");  // no such section
+  EXPECT_EQ(centre, u"unchanged");
+  ASSERT_EQ(right.size(), kHeadFootUnits);
+  EXPECT_EQ(right.substr(0, 22), u"-2147483648-2147483648");
 }
 
 TEST(HeaderFooterTextInfo, FillsOneEntryPerRunAndKeepsWhatARunDoesNotSet) {
