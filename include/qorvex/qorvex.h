@@ -465,7 +465,7 @@ class Qorvex {
   // past 65535.
   void PrintArea(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey);
 
-  // ---- Headers and footers ----------------------------------------------------
+  // ---- Headers and footers ---------------------------------------------------
   // A header or footer text has a left, centre and right section, each
   // started by "&L", "&C" or "&R" (text before the first of them is the
   // centre), with codes such as &P (page), &N (pages), &D, &T, &A (sheet),

@@ -173,6 +173,13 @@ TEST(HeaderFooterRenderStored, Biff5CodePage932AndTheSplitLimit) {
   EXPECT_EQ(centre, u"unchanged");
   ASSERT_EQ(right.size(), kHeadFootUnits);
   EXPECT_EQ(right.substr(0, 22), u"-2147483648-2147483648");
+
+  // Text before the first section code is the centre, as rendering shows it.
+  left = centre = right = u"";
+  CExcelCtrl::FormatHeaderFooter(u"pre&N&Rpost&F", left, centre, right, 3);
+  EXPECT_EQ(left, u"");
+  EXPECT_EQ(centre, u"pre3");
+  EXPECT_EQ(right, u"post(FileName)");
 }
 
 TEST(HeaderFooterTextInfo, FillsOneEntryPerRunAndKeepsWhatARunDoesNotSet) {
