@@ -365,6 +365,17 @@ TEST(HeaderFooterErrors, WithoutBookOrOnABookOpenedForReading) {
   EXPECT_EQ(header, "&L&\"Arial,Bold\"Report&C&D &T&R&F");
   xl.CloseBook(false);
 
+  // A chart sheet carried whole from a template has no header to set.
+  qtest::ScratchDir dir;
+  ASSERT_EQ(xl.OpenBook(dir.File("out.xls"), qtest::DataPath("swe_objects.xls")), 0);
+  xl.SheetNo(2);
+  xl.Header("a", "", "");
+  EXPECT_EQ(xl.ErrorNo(), errAction);
+  header = footer = "x";
+  xl.GetHeaderFooter2(header, footer);
+  EXPECT_EQ(header + footer, "");
+  xl.CloseBook(false);
+
   std::uint32_t id = 0;
   ASSERT_EQ(XP_ReadOpenW(qtest::DataPath("swe_pagesetup.xls"), &id), 0);
   std::u16string h, f;

@@ -161,6 +161,11 @@ TEST(HeaderFooterRenderStored, Biff5CodePage932AndTheSplitLimit) {
                                           0x82, 0x6C, 0x82, 0x72, ' ', 0x96, 0xBE, 0x92, 0xA9,  // ＭＳ 明朝
                                           ',', 0x91, 0xBE, 0x8E, 0x9A, '"',                     // ,太字"
                                           0x92, 0xA0, 0x95, 0x5B};                              // 帳票
+  // Bodies whose count passes their characters give the characters there are.
+  EXPECT_EQ(DecodeHeadFootBody(std::vector<std::uint8_t>{0xFF, 0x00, 0x00, 'a', 'b'}, true), u"ab");
+  EXPECT_EQ(DecodeHeadFootBody(std::vector<std::uint8_t>{0x09, 0x00, 0x01, 'a', 0, 'b'}, true), u"a");
+  EXPECT_EQ(DecodeHeadFootBody(std::vector<std::uint8_t>{0x09, 'a'}, false), u"a");
+  EXPECT_EQ(DecodeHeadFootBody(std::vector<std::uint8_t>{0x01}, true), u"");
   const std::u16string text = DecodeHeadFootBody(body, false);
   EXPECT_EQ(text, u"&L&\"ＭＳ 明朝,太字\"帳票");
   EXPECT_EQ(FormatHeadFoot(0, 1, 1, u"", text, kNow).units, Font(u"ＭＳ 明朝") + Attr(1, 0) + u"帳票" + u'\0');
