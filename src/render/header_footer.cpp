@@ -3,7 +3,6 @@
 #include "render/header_footer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 
