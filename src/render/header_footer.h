@@ -10,7 +10,7 @@
 //   &D date "%4d/%2d/%2d"   &T time "%02d:%02d"   &A sheet name
 //   &F "(FileName)"   && one '&'
 //   &B &I &S bold, italic, strikeout on/off   &U &E single, double underline
-//   &X &Y superscript, subscript   &"name,style" font   &n, &nn size in points
+//   &X &Y superscript, subscript   &"name,style" font   &8, &12 size in points
 // Field codes are taken in either letter case, attribute and section codes
 // in upper case only. '&' before any other character is dropped and the
 // character stays; a final lone '&' is dropped.
