@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -286,6 +287,21 @@ class FontHandle {
   std::shared_ptr<const FontDescription> font_;
 };
 
+// One run of a rendered header or footer section (FormatHeaderFooter): its
+// font and attributes and its text. nType is not set by the renderer.
+// nFontStyle holds xlFontStyle bits, nFontULine an xlFontULine value.
+// clrText is a colour as 0xAARRGGBB; no value is the empty colour.
+struct TextInfo {
+  std::int32_t nType = 0;
+  std::string strFontName;
+  double dblFontPoint = 0.0;
+  std::int32_t nFontColor = 0;
+  std::int32_t nFontStyle = 0;
+  std::optional<std::uint32_t> clrText;
+  std::int32_t nFontULine = 0;
+  std::string strText;
+};
+
 // A date and time of day as a spreadsheet keeps it: written as its serial
 // day number (days since 30 December 1899, the time as the fraction).
 struct DateTime {
@@ -522,6 +538,41 @@ class Qorvex {
   // (errParam in a BIFF5 book); errLocate for a column past 255 or a row
   // past 65535.
   void PrintArea(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey);
+
+  // ---- Headers and footers ---------------------------------------------------
+  // A header or footer text has a left, centre and right section, each
+  // started by "&L", "&C" or "&R" (text before the first of them is the
+  // centre), with codes such as &P (page), &N (pages), &D, &T, &A (sheet),
+  // &F, &B, &I, &U, &"font,style", &12 (size) and && (one '&').
+  //
+  // Sets sections of the current sheet's header (footer); an empty text
+  // keeps its section, so a section cannot be cleared. The others keep
+  // their text. errParam when the whole text would pass 255 characters
+  // (bytes in code page 932 in a BIFF5 book): nothing changes then;
+  // errAction for a book opened for reading.
+  void Header(std::string_view left, std::string_view center, std::string_view right);
+  void Footer(std::string_view left, std::string_view center, std::string_view right);
+  // The current sheet's header and footer texts with their codes: from the
+  // file of a book opened for reading, otherwise what the book will write
+  // (a template's own texts, as changed since). Empty when the sheet cannot
+  // be read; the error number is not changed then.
+  void GetHeaderFooter2(std::string& header, std::string& footer) const;
+  // The same split into sections, with &N replaced by nAllPage and &F by
+  // "(FileName)"; other codes stay. Each text at most 512 UTF-16 units.
+  void GetHeaderFooter(std::string& leftheader, std::string& centerheader, std::string& rightheader,
+                       std::string& leftfooter, std::string& centerfooter, std::string& rightfooter,
+                       std::int32_t nAllPage) const;
+  // Renders section mode (0 left, 1 centre, 2 right) of the text
+  // headerfooter for page page of allpage on sheet sheet (date and time from
+  // the local clock) into runs, one TextInfo each: nFontStyle, nFontULine,
+  // strFontName and dblFontPoint where the run sets them (other fields keep
+  // what the array held), nFontColor 8, clrText empty, strText. At most 199
+  // runs and 512 units; size receives the rendered units' byte size with a
+  // final 0 unit. Returns the number of runs; when textinfo holds fewer,
+  // only those are filled and the error is errParam. No book is needed.
+  std::int32_t FormatHeaderFooter(std::string_view headerfooter, std::span<TextInfo> textinfo,
+                                  std::int32_t mode, std::int32_t page, std::int32_t allpage,
+                                  std::string_view sheet, std::int32_t& size);
 
   // ---- Rows and columns ------------------------------------------------------
   // Insert or delete count rows (columns) of the current sheet at row sy

@@ -54,6 +54,18 @@ struct CExcelCtrl {
   // wantVariable false gives a variable no position.
   static CursorElement StrToPos(std::uint32_t dwID, std::int32_t nSheetNo, std::string_view cell,
                                 bool wantVariable, std::string_view keyword = kInitialKeyWord);
+  // The sections of a header or footer text with the page count and file
+  // name filled in, each cut at 512 units. A section whose code does not
+  // occur leaves its output as it was.
+  static void FormatHeaderFooter(std::u16string_view text, std::u16string& left, std::u16string& center,
+                                 std::u16string& right, std::int32_t nAllPage);
+  // The header of sheet nSheetNo split into the first three outputs, its
+  // footer into the last three; outputs are left as they were when the
+  // sheet cannot be read.
+  static void GetHeaderFooter(std::uint32_t dwID, std::int32_t nSheetNo, std::u16string& leftHeader,
+                              std::u16string& centerHeader, std::u16string& rightHeader,
+                              std::u16string& leftFooter, std::u16string& centerFooter,
+                              std::u16string& rightFooter, std::int32_t nAllPage);
   // The top-left position of the first element, a variable placed at its
   // first cell plus the offset. 1 when a position was found, else 0.
   static int GetCurrentPos(std::uint32_t dwID, std::int32_t nSheetNo, std::int32_t* px, std::int32_t* py,
