@@ -3,9 +3,10 @@
 # present are skipped, so a second run costs nothing.
 set -euo pipefail
 # LibreOffice (without its desktop parts) and its Python bridge check edits
-# and formulas against an independent spreadsheet.
+# and formulas against an independent spreadsheet. libcups reaches printers;
+# the printer tests start a private CUPS daemon of their own.
 packages=(g++ cmake make pkg-config libgtest-dev python3 python3-olefile python3-xlrd
-          libreoffice-calc-nogui python3-uno "$@")
+          libreoffice-calc-nogui python3-uno libcups2-dev cups-daemon cups-client "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
