@@ -4,9 +4,10 @@
 set -euo pipefail
 # LibreOffice (without its desktop parts) and its Python bridge check edits
 # and formulas against an independent spreadsheet. libcups reaches printers;
-# the printer tests start a private CUPS daemon of their own.
+# the printer tests start a private CUPS daemon of their own; pdfinfo reads
+# the page sizes of what LibreOffice prints.
 packages=(g++ cmake make pkg-config libgtest-dev python3 python3-olefile python3-xlrd
-          libreoffice-calc-nogui python3-uno libcups2-dev cups-daemon cups-client "$@")
+          libreoffice-calc-nogui python3-uno libcups2-dev cups-daemon cups-client poppler-utils "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

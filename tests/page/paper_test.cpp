@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,38 @@ TEST_F(PaperSizeTest, SettingsMarkedNotValidBecomeValid) {
     Bytes want = NewSheetSetup(256);  // Office lists no B5
     Set16(want, 10, orientation);
     EXPECT_EQ(SheetRecord(path, 0, 0x00A1), want);
+  }
+}
+
+// LibreOffice prints each sheet on the paper its code names: A3, the
+// Japanese postcard (a paper the printer lists without a code) and Letter.
+TEST_F(PaperSizeTest, LibreOfficePrintsOnThePaperAskedFor) {
+  for (std::int32_t version : {2003, 95}) {
+    SCOPED_TRACE(version);
+    const std::string path = Path("print.xls");
+    Qorvex xl;
+    ASSERT_EQ(xl.CreateBook(path, 3, version), 0);
+    const char* names[] = {"A3", "はがき", "Letter"};
+    const double mm[][2] = {{420, 297}, {148, 100}, {279.4, 215.9}};
+    for (std::int32_t s = 0; s < 3; ++s) {
+      xl.SheetNo(s);
+      xl.Cell("A1").Str(names[s]);
+      xl.SetPaperSize(mm[s][0], mm[s][1], names[s], "Office");
+      ASSERT_EQ(xl.ErrorNo(), errNoError);
+    }
+    xl.CloseBook(true);
+    std::string out;
+    const int rc = qtest::RunPython("lo_pdf_pages.py", {path}, out);
+    if (rc == 3) GTEST_SKIP() << "LibreOffice or pdfinfo is not installed";
+    ASSERT_EQ(rc, 0) << out;
+    std::vector<std::pair<double, double>> pages;
+    std::istringstream in(out);
+    for (double w, h; in >> w >> h;) pages.emplace_back(w, h);
+    ASSERT_EQ(pages.size(), 3u) << out;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(pages[i].first, mm[i][1] * 72 / 25.4, 1.0) << names[i];
+      EXPECT_NEAR(pages[i].second, mm[i][0] * 72 / 25.4, 1.0) << names[i];
+    }
   }
 }
 
