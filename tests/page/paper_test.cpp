@@ -331,6 +331,39 @@ TEST_F(PaperSizeTest, LibreOfficePrintsOnThePaperAskedFor) {
   }
 }
 
+// A template keeps the printer settings it had where none is set, and a
+// sheet given a paper size takes the new ones; its SETUP marked "no printer
+// settings" becomes valid.
+TEST_F(PaperSizeTest, TemplateKeepsWhatIsNotSet) {
+  const std::string tpl = qtest::DataPath("corpus/open/poi-AmpersandHeader.xls");
+  const std::string path = Path("from_template.xls");
+  Qorvex xl;
+  ASSERT_EQ(xl.OpenBook(path, tpl), 0);
+  xl.SheetNo(1);
+  xl.SetPaperSize(297, 210, "A4", "Office");
+  ASSERT_EQ(xl.ErrorNo(), errNoError);
+  xl.CloseBook(true);
+  ASSERT_EQ(xl.ErrorNo(), errNoError);
+
+  EXPECT_EQ(SheetRecord(path, 0, 0x004D), SheetRecord(tpl, 0, 0x004D));
+  EXPECT_EQ(SheetRecord(path, 0, 0x00A1), SheetRecord(tpl, 0, 0x00A1));
+  Bytes pls = OfficeA4Pls(true);
+  Set16(pls, 78, 2);  // dmOrientation: the template's sheet 1 is landscape
+  EXPECT_EQ(SheetRecord(path, 1, 0x004D), pls);
+  // The template's SETUP of sheet 1: paper 0, scale 290, options 0x0004.
+  Bytes setup = SheetRecord(tpl, 1, 0x00A1);
+  ASSERT_EQ(setup.size(), 34u);
+  ASSERT_EQ(setup[10], 0x04);
+  Set16(setup, 0, 9);
+  Set16(setup, 2, 100);
+  Set16(setup, 10, 0);  // landscape as the template has it, settings valid
+  Set16(setup, 32, 1);
+  EXPECT_EQ(SheetRecord(path, 1, 0x00A1), setup);
+  bool found = true;
+  SheetRecord(path, 2, 0x004D, &found);
+  EXPECT_FALSE(found);
+}
+
 // Written by us, read back by us: the same length, width and name, also in
 // code page 932 (BIFF5); a sheet without settings reads as none.
 TEST_F(PaperSizeTest, ReadBackOfOwnBooks) {
