@@ -403,6 +403,41 @@ TEST_F(PaperSizeTest, ReadBackOfOwnBooks) {
   }
 }
 
+// A sheet without SETUP ends its scan at its own EOF: the next sheet's
+// printer settings are not taken for its own.
+TEST_F(PaperSizeTest, SheetWithoutSetupReadsNoOtherSheet) {
+  const std::string path = Path("two.xls"), cut = Path("nosetup.xls");
+  Qorvex xl;
+  ASSERT_EQ(xl.CreateBook(path, 2, 2003), 0);
+  xl.SheetNo(1);
+  xl.SetPaperSize(297, 210, "A4", "Office");
+  xl.CloseBook(true);
+  // Sheet 0's SETUP becomes a record of no meaning (same size, so every
+  // stream position stays).
+  std::vector<qtest::Rec> recs;
+  const auto all = qtest::ReadWorkbookRecords(path);
+  bool renamed = false;
+  for (const auto& r : all) {
+    const bool first = r.id == 0x00A1 && !renamed;
+    renamed = renamed || first;
+    recs.push_back({first ? std::uint16_t{0x00FE} : r.id, r.body});
+  }
+  ASSERT_TRUE(renamed);
+  qtest::WriteCompoundFile(cut, {{"Workbook", qtest::Frame(recs)}});
+  ASSERT_EQ(xl.ReadBook(cut), 0);
+  std::int32_t length = -1, width = -1;
+  std::string name;
+  xl.GetPaperSize(length, width, name);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(name, "");
+  xl.SheetNo(1);
+  xl.GetPaperSize(length, width, name);
+  EXPECT_EQ(length, 2970);
+  EXPECT_EQ(name, "A4");
+  xl.CloseBook(false);
+}
+
 // Books of other programs: a DEVMODE of each form, sheets without one, and
 // settings of another environment (a Mac's), which hold no DEVMODE.
 TEST(PaperSizeStored, BooksOfOtherPrograms) {
