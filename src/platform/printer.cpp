@@ -221,6 +221,14 @@ std::string CutUtf8(std::string_view text, std::size_t max) {
   return std::string(text.substr(0, cut));
 }
 
+bool CupsBuiltIn() {
+#ifdef QORVEX_HAVE_CUPS
+  return true;
+#else
+  return false;
+#endif
+}
+
 std::unique_ptr<PrinterService> MakeCupsPrinterService(std::string server) {
   return std::make_unique<CupsPrinterService>(std::move(server));
 }

@@ -67,6 +67,8 @@ class PrinterService {
 // its own connection with a timeout of a few seconds. Without libcups in
 // the build it is a service without printers.
 std::unique_ptr<PrinterService> MakeCupsPrinterService(std::string server = {});
+// True when the build has libcups.
+bool CupsBuiltIn();
 
 // Puts service in place of the one in use and returns the previous one; a
 // null service restores the CUPS service of the default server. For tests.

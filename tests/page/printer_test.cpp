@@ -240,6 +240,7 @@ class CupsDaemon {
  public:
   // Empty, or why the daemon cannot be tried here.
   std::string Missing() const {
+    if (!platform::CupsBuiltIn()) return "the library is built without libcups (apt-get install libcups2-dev)";
     if (cupsd_.empty()) return "cupsd is not installed (apt-get install cups-daemon)";
     if (lpadmin_.empty()) return "lpadmin is not installed (apt-get install cups-client)";
     return {};
