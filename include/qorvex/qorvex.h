@@ -302,6 +302,67 @@ struct TextInfo {
   std::string strText;
 };
 
+// One paper a printer offers: its paper code (1 Letter, 9 A4, ...; codes
+// from 257 on for papers without a standard code), name and size in tenths
+// of a millimetre.
+struct PaperInfo {
+  std::int32_t Kind = 0;
+  std::string PaperName;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
+// A printer's settings in the fields of the published DEVMODE structure that
+// this library uses (the 8-bit form: dmSize 156 without driver bytes). A
+// field the printer does not state is 0 and its dmFields bit is clear:
+// 0x1 orientation, 0x2 paper size, 0x4 paper length, 0x8 paper width,
+// 0x10 scale, 0x100 copies, 0x400 print quality, 0x800 colour, 0x1000
+// duplex, 0x2000 y resolution, 0x8000 collate, 0x10000 form name.
+struct DevMode {
+  std::string dmDeviceName;  // the printer's name (at most 31 bytes in code page 932)
+  std::uint16_t dmSpecVersion = 0x0401;
+  std::uint16_t dmDriverVersion = 0;
+  std::uint16_t dmSize = 156;
+  std::uint16_t dmDriverExtra = 0;
+  std::uint32_t dmFields = 0;
+  std::int16_t dmOrientation = 0;  // 1 portrait, 2 landscape
+  std::int16_t dmPaperSize = 0;    // paper code
+  std::int16_t dmPaperLength = 0;  // tenths of a millimetre
+  std::int16_t dmPaperWidth = 0;
+  std::int16_t dmScale = 0;        // percent
+  std::int16_t dmCopies = 0;
+  std::int16_t dmDefaultSource = 0;
+  std::int16_t dmPrintQuality = 0;  // dots per inch across
+  std::int16_t dmColor = 0;         // 1 monochrome, 2 colour
+  std::int16_t dmDuplex = 0;        // 1 one-sided, 2 long edge, 3 short edge
+  std::int16_t dmYResolution = 0;   // dots per inch down
+  std::int16_t dmTTOption = 0;
+  std::int16_t dmCollate = 0;
+  std::string dmFormName;  // the paper's name (at most 31 bytes in code page 932)
+  std::uint16_t dmLogPixels = 0;
+};
+
+// The settings GetDevMode fetched. The component that returned the handle
+// owns the settings: they stay valid until ReleaseDevMode(handle), the next
+// GetDevMode of that component, or its destruction, whichever comes first;
+// a handle kept longer must not be dereferenced. Releasing a handle twice,
+// a null handle or one of another component changes nothing (errParam); a
+// handle never released is freed by the component.
+class DevModeHandle {
+ public:
+  DevModeHandle() = default;
+  explicit operator bool() const { return p_ != nullptr; }
+  const DevMode* get() const { return p_; }
+  const DevMode& operator*() const { return *p_; }
+  const DevMode* operator->() const { return p_; }
+
+ private:
+  friend class Qorvex;
+  DevModeHandle(const DevMode* p, std::uint64_t serial) : p_(p), serial_(serial) {}
+  const DevMode* p_ = nullptr;
+  std::uint64_t serial_ = 0;
+};
+
 // A date and time of day as a spreadsheet keeps it: written as its serial
 // day number (days since 30 December 1899, the time as the fraction).
 struct DateTime {
@@ -621,6 +682,37 @@ class Qorvex {
   void ColumnClear(std::int32_t sx, std::int32_t count);
   void ColumnCopy(std::int32_t sx, std::int32_t dx);
   void ColumnPaste(std::int32_t dx);
+
+  // ---- Paper sizes and printers -------------------------------------------
+  // Printers are those of the system's print server (CUPS); without one,
+  // every printer counts as missing.
+  //
+  // A user paper size for the current sheet, in millimetres (0.1 to 6553.5,
+  // else errParam), stored with the printer's settings: papername is looked
+  // up in the printer's papers (its code replaces the user code 256) and
+  // stored as the form name; printername empty or unknown takes the default
+  // printer. errParam when no printer can be found, errAction for a book
+  // opened for reading.
+  void SetPaperSize(double height, double width, std::string_view papername,
+                    std::string_view printername);
+  // The paper length and width (tenths of a millimetre) and form name stored
+  // with the current sheet of a book opened for reading; 0, 0 and "" when the
+  // sheet has none.
+  void GetPaperSize(std::int32_t& length, std::int32_t& width, std::string& papername) const;
+  // The size of a paper code (width, height in tenths of a millimetre);
+  // (0, 0) for a code without one.
+  Size GetPaperSize(std::int32_t lPaperType) const;
+  // The settings of the named printer; a null handle (errParam) when it
+  // cannot be found. See DevModeHandle for who owns them.
+  DevModeHandle GetDevMode(std::string_view strPrinterName);
+  void ReleaseDevMode(DevModeHandle hDevMode);
+  // The number of papers the named printer offers; -1 (errParam) when it
+  // cannot be found.
+  std::int32_t GetPaperCount(std::string_view strPrinterName);
+  // Fills paperinfo[0 .. GetPaperCount - 1] with the printer's papers in its
+  // order. errParam, and nothing written, when the printer cannot be found
+  // or the span is shorter than its paper list.
+  void GetPaperInfo(std::string_view strPrinterName, std::span<PaperInfo> paperinfo);
 
   // ---- Cell formats ----------------------------------------------------------
   // Each changes one attribute of every cell of the cursor and keeps the rest.

@@ -38,6 +38,10 @@ struct Qorvex::State {
   tagBOOKINFO* m_pBookInfo = &m_WorkBook;
   std::map<std::uint32_t, std::unique_ptr<tagBOOKINFO>> exBooks;
   std::uint32_t nextExId = 1;
+  // The printer settings GetDevMode handed out last, owned here, and the
+  // serial number its handle carries.
+  std::unique_ptr<DevMode> m_pDevMode;
+  std::uint64_t m_devModeSerial = 0;
 
   void SetError(std::int32_t n) const {
     m_nErrorNo = static_cast<xlErrorNo>(n < 0 ? -n : n);
