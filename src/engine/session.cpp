@@ -398,20 +398,19 @@ std::int32_t XP_OpenClose(std::uint32_t dwID, std::int32_t Flg) {
   }
   if (!Flg) return 0;  // the cancel removed the work file; the original is untouched
   // Replace the original atomically: copy the work file next to it, then
-  // rename the copy over it. A failure leaves the original and keeps the work
-  // file.
+  // rename the copy over it. A failure leaves the original as it was; the
+  // work file goes either way, so that a failed save leaves nothing behind.
   platform::File copy;
   std::string copyPath;
-  if (CreateWorkFile(over.szTemplate, copy, copyPath) != 0) return -2;
-  bool ok = CopyFile2(over.szWork, copy) == 1 && copy.Sync();
-  ok = copy.Close() && ok;
-  if (ok) ok = platform::ReplaceFile(copyPath, over.szTemplate, true);
-  if (!ok) {
-    platform::RemoveFile(copyPath);
-    return -2;
+  bool ok = CreateWorkFile(over.szTemplate, copy, copyPath) == 0;
+  if (ok) {
+    ok = CopyFile2(over.szWork, copy) == 1 && copy.Sync();
+    ok = copy.Close() && ok;
+    if (ok) ok = platform::ReplaceFile(copyPath, over.szTemplate, true);
+    if (!ok) platform::RemoveFile(copyPath);
   }
   platform::RemoveFile(over.szWork);
-  return 0;
+  return ok ? 0 : -2;
 }
 
 std::int32_t XP_ReadClose(std::uint32_t dwID) {

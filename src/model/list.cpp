@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "model/cell_records.h"
+#include "platform/fault.h"
 
 namespace QorvexR {
 
@@ -41,7 +42,9 @@ List& List::operator=(List&& o) noexcept {
 
 ListNodePtr List::Alloc(std::uint16_t id, int len, const void* dt, int dlen, int room) {
   if (len < 0 || len > 0xFFFF || dlen < len || dlen > kMaxStoredCell || room < dlen) return nullptr;
-  void* mem = std::malloc(sizeof(ListNode) + 4 + static_cast<std::size_t>(room));
+  void* mem = platform::InjectFault(platform::FaultPoint::kAlloc) != 0
+                  ? nullptr
+                  : std::malloc(sizeof(ListNode) + 4 + static_cast<std::size_t>(room));
   if (!mem) return nullptr;
   ListNodePtr n(new (mem) ListNode);
   n->dlen = static_cast<std::uint16_t>(dlen);

@@ -1,5 +1,7 @@
 #include "platform/tempfile.h"
 
+#include "platform/fault.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -106,7 +108,7 @@ bool ReplaceFile(const std::string& from, const std::string& to, bool keep_mode_
     if (keep_mode_of_target && replacing && ::fchmod(f.fd(), target.st_mode & 0777) != 0) return false;
     if (!f.Close()) return false;
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  if (InjectFault(FaultPoint::kRename) != 0 || ::rename(from.c_str(), to.c_str()) != 0) return false;
   if (replacing) SyncDirectoryOf(to);  // durability of the new name; the rename itself is done
   return true;
 }
