@@ -36,6 +36,7 @@ List& List::operator=(List&& o) noexcept {
     prevp_ = std::exchange(o.prevp_, nullptr);
     totalSize_ = std::exchange(o.totalSize_, 0);
     count_ = std::exchange(o.count_, 0);
+    lost_ = std::exchange(o.lost_, false);
   }
   return *this;
 }
@@ -77,7 +78,10 @@ void List::Link(ListNode* prvp, ListNode* n) {
 }
 
 int List::AppendNode(ListNodePtr n) {
-  if (!n) return -1;
+  if (!n) {
+    lost_ = true;
+    return -1;
+  }
   Link(tailp_, n.release());
   return 0;
 }
@@ -262,6 +266,7 @@ void List::Release() {
   headp_ = tailp_ = readp_ = curp_ = prevp_ = nullptr;
   totalSize_ = 0;
   count_ = 0;
+  lost_ = false;
 }
 
 int List::Copy(List& src, int bSortMode, int bAppendMode) {

@@ -40,8 +40,15 @@ std::uint32_t NextUnique() {
   return static_cast<std::uint32_t>(z ^ (z >> 31));
 }
 
-bool SyncDirectoryOf(const std::string& path) {
-  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+// Flushes the directory entry of path; false when it cannot (the rename it
+// follows is done either way, so this never throws).
+bool SyncDirectoryOf(const std::string& path) noexcept {
+  std::string dir;
+  try {
+    dir = std::filesystem::path(path).parent_path().string();
+  } catch (...) {
+    return false;
+  }
   if (dir.empty()) dir = ".";
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;

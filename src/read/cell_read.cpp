@@ -161,7 +161,9 @@ std::u16string SharedString(const TBookFcb& book, std::uint32_t index, bool read
   // rest would be searched for in vain, record by record.
   if (readMode && index >= sst.tmplDecoded()) return {};
   std::u16string out;
-  if (sst.GetString(index, out) < 0) out.clear();
+  const int rc = sst.GetString(index, out);
+  if (rc == -40) throw std::bad_alloc();  // not an empty text: the read fails
+  if (rc < 0) out.clear();
   return out;
 }
 
@@ -382,7 +384,12 @@ SheetRows* PrepareSheet(TBookFcb& book, CellReadState& st, std::int32_t sheetNo)
     sh.scanned = true;
     return &sh;
   }
-  ReadIndex(st.rd, book.fBiff8 != 0, book.nMaxRows, sh);
+  try {
+    ReadIndex(st.rd, book.fBiff8 != 0, book.nMaxRows, sh);
+  } catch (...) {
+    sh = SheetRows{};  // prepared again by the next read
+    throw;
+  }
   return &sh;
 }
 
@@ -483,7 +490,11 @@ void ScanSheet(TBookFcb& book, RecordReader& rd, SheetRows& sh) {
       pos = rd.next();
     }
   } catch (const std::bad_alloc&) {
-    // keep the rows found so far
+    // A scan that cannot be kept whole is not kept: cells it missed would
+    // read as empty. The caller reports the failure; a later read scans again.
+    sh.scanned = false;
+    sh.segs.clear();
+    throw;
   }
   std::stable_sort(sh.segs.begin(), sh.segs.end(),
                    [](const Segment& a, const Segment& b) { return a.row < b.row; });
@@ -740,7 +751,9 @@ void CollectRow(TBookFcb& book, RecordReader& rd, std::int32_t y, std::int32_t s
 // answers, else from the sheet's table.
 void BuildRow(TBookFcb& book, RecordReader& rd, SheetRows& sh, std::int32_t sheetNo, std::int32_t y,
               RowCache& rc) {
-  rc.sheet = sheetNo;
+  // The cache names no row until this one is complete: a failed allocation
+  // on the way leaves no half row to be read later.
+  rc.sheet = -1;
   rc.row = y;
   rc.cells.clear();
   rc.column.fill(-1);
@@ -750,6 +763,7 @@ void BuildRow(TBookFcb& book, RecordReader& rd, SheetRows& sh, std::int32_t shee
     if (off >= 0) {
       rc.fromIndex = true;
       CollectRow(book, rd, y, off, sh.blockEnd, rc);
+      rc.sheet = sheetNo;
       return;
     }
     ScanSheet(book, rd, sh);
@@ -757,6 +771,7 @@ void BuildRow(TBookFcb& book, RecordReader& rd, SheetRows& sh, std::int32_t shee
   auto it = std::lower_bound(sh.segs.begin(), sh.segs.end(), y,
                              [](const Segment& s, std::int32_t r) { return s.row < r; });
   for (; it != sh.segs.end() && it->row == y; ++it) CollectRow(book, rd, y, it->start, it->end, rc);
+  rc.sheet = sheetNo;
 }
 
 }  // namespace

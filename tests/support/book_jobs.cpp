@@ -8,7 +8,23 @@
 #include "support/test_support.h"
 
 namespace qtest {
+
+void (*g_jobOwnWork)(bool entering) = nullptr;
+
 namespace {
+
+// Marks a stretch of the job's own work for g_jobOwnWork.
+class OwnWork {
+ public:
+  OwnWork() {
+    if (g_jobOwnWork) g_jobOwnWork(true);
+  }
+  ~OwnWork() {
+    if (g_jobOwnWork) g_jobOwnWork(false);
+  }
+  OwnWork(const OwnWork&) = delete;
+  OwnWork& operator=(const OwnWork&) = delete;
+};
 
 using QorvexR::Qorvex;
 
@@ -71,15 +87,20 @@ std::int32_t RunNewBookJob(Qorvex& xl, const std::string& target) {
 
 std::int32_t RunReadJob(Qorvex& xl, const std::string& path, std::string& summary) {
   std::int32_t rc = 0;
-  summary.clear();
+  {
+    OwnWork own;
+    summary.clear();
+  }
   if (xl.ReadBook(path) != 0) return xl.ErrorNo();
   for (const char* cell : {"A1", "B1", "C1", "D1", "A2", "B2", "C2", "D2", "A3", "B3", "C3", "D3"}) {
     QorvexR::Variant v = xl.Cell(cell).Value();
     if (Failed(xl, rc)) return rc;
+    OwnWork own;
     summary.append(cell).append("=").append(Describe(v)).append("\n");
   }
   QorvexR::Size used = xl.MaxData(0);
   if (Failed(xl, rc)) return rc;
+  OwnWork own;
   summary += "used " + std::to_string(used.width) + "x" + std::to_string(used.height) + "\n";
   xl.CloseBook(false);
   return xl.ErrorNo();

@@ -13,6 +13,10 @@
 
 namespace qtest {
 
+// When set, called with true before and with false after the jobs' own
+// allocations (the summary a read job builds), which are not the library's.
+extern void (*g_jobOwnWork)(bool entering);
+
 // The template the template job fills (a copy of tests/data/lo97_template.xls
 // is used: its first sheet holds the variable "**Title").
 std::string JobTemplatePath();
