@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: an optimised build, and a Debug
-# build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build under AddressSanitizer and UndefinedBehaviorSanitizer (with the full
+# fault-injection sweeps); then the thread test under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,9 +12,18 @@ cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug \
-  -DQORVEX_SANITIZE=address,undefined -DQORVEX_BUILD_EXAMPLES=OFF >/dev/null
+  -DQORVEX_SANITIZE=address,undefined -DQORVEX_BUILD_EXAMPLES=OFF \
+  -DQORVEX_FAULT_INJECTION=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+# Threads under ThreadSanitizer: eight components on eight threads at once,
+# a few books of each kind per thread (QORVEX_THREAD_BOOKS=50 for the long run).
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORVEX_SANITIZE=thread \
+  -DQORVEX_BUILD_EXAMPLES=OFF -DQORVEX_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$jobs" --target qorvex_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 QORVEX_THREAD_BOOKS=5 \
+  build/tsan/tests/qorvex_tests --gtest_filter='Threads.*'
