@@ -199,7 +199,12 @@ int SetIndex(CSCB* scb, bool biff8) {
   } else {
     h.apd(kRecBof, 8, kSheetBof5);
   }
-  Add(h, kRecIndex, indexBody);
+  // The INDEX entries are patched through pIndexRec at close: it must be
+  // the INDEX record itself, never the record before one that was lost.
+  if (Add(h, kRecIndex, indexBody) != 0 || h.Lost() || scb->dbCellList.Lost()) {
+    scb->pIndexRec = nullptr;
+    return -1;
+  }
   scb->pIndexRec = h.curp();
   h.apd(kRecCalcMode, 1);
   h.apd(kRecCalcCount, 100);
