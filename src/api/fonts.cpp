@@ -185,7 +185,7 @@ double Qorvex::RowHeight() const {
 }
 
 std::int32_t Qorvex::GetColWidth(std::int32_t column) {
-  return m_->Guard(-1, [&]() -> std::int32_t {
+  return m_->Guard(0, [&]() -> std::int32_t {
     if (!m_->IsValid()) return 0;
     return XP_GetColWidth(m_->Book(), m_->Sheet(), column);
   });
@@ -199,7 +199,7 @@ double Qorvex::GetRowHeight(std::int32_t row) {
 }
 
 std::int32_t Qorvex::GetColXfNo(std::int32_t column) {
-  return m_->Guard(-1, [&]() -> std::int32_t {
+  return m_->Guard(0, [&]() -> std::int32_t {
     if (!m_->IsValid()) return 0;
     return XP_GetColXfNo(m_->Book(), m_->Sheet(), column);
   });

@@ -59,7 +59,7 @@ std::string Qorvex::GetFormat(std::int32_t formatno) const {
 }
 
 std::int32_t Qorvex::GetfMCellCnt() const {
-  return m_->Guard(-1, [&]() -> std::int32_t {
+  return m_->Guard(0, [&]() -> std::int32_t {
     if (!m_->IsValid()) return 0;
     std::vector<MergedRange> ranges;
     XP_GetfMCells(m_->Book(), m_->Sheet(), ranges);

@@ -78,6 +78,7 @@ std::int32_t Qorvex::State::ReadFirstCell(std::int32_t& lng, double& dbl, std::s
   lng = 0;
   dbl = 0.0;
   const std::int32_t kind = XP_GetCellDataW(Book(), Sheet(), e.pos.left, e.pos.top, lng, dbl, buf, xf);
+  if (kind == -errMemory1) SetError(errMemory1);  // no value, not an empty one
   if (kind == kCellText) text = platform::Utf16ToUtf8(buf.data());
   return kind;
 }
@@ -100,7 +101,7 @@ std::string Qorvex::Str() const {
 }
 
 std::int32_t Qorvex::Long() const {
-  return m_->Guard(-1, [&]() -> std::int32_t {
+  return m_->Guard(0, [&]() -> std::int32_t {
     if (!m_->IsValid()) return 0;
     std::int32_t lng;
     double dbl;

@@ -28,6 +28,7 @@ constexpr std::int32_t kErrNotOpen = -3;
 constexpr std::int32_t kErrAction = -6;
 constexpr std::int32_t kErrDataCat = -7;
 constexpr std::int32_t kErrParam = -34;
+constexpr std::int32_t kErrMemory = -40;
 
 constexpr int kColumns = 256;
 constexpr int kRowsPerBlock = 32;
@@ -830,8 +831,10 @@ std::int32_t GetYPos(TBookFcb& book, std::int32_t sheetStart, std::int32_t row) 
   return -1;
 }
 
-std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
-                      std::int32_t& type, std::int32_t& lng, double& dbl, std::span<char16_t> text) {
+namespace {
+
+std::int32_t ReadCellAt(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
+                        std::int32_t& type, std::int32_t& lng, double& dbl, std::span<char16_t> text) {
   CFCB* fcb = FcbFromId(dwID);
   if (fcb == nullptr || !fcb->pBookFcb) return kErrFileHandle;
   if (!fcb->fReadMode) return kErrAction;
@@ -864,6 +867,20 @@ std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, 
     // Anything the index does not answer is looked for in the sheet itself.
     ScanSheet(book, st.rd, *sh);
     BuildRow(book, st.rd, *sh, SheetNo, y, rc);
+  }
+}
+
+}  // namespace
+
+std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
+                      std::int32_t& type, std::int32_t& lng, double& dbl, std::span<char16_t> text) {
+  // The readers' caches are left consistent by a failed allocation (a row,
+  // a scan or an index is kept only whole); the read itself fails.
+  try {
+    return ReadCellAt(dwID, SheetNo, x, y, type, lng, dbl, text);
+  } catch (const std::bad_alloc&) {
+    if (!text.empty()) text[0] = u'\0';
+    return kErrMemory;
   }
 }
 
