@@ -52,11 +52,31 @@ class ArmedPlan {
 
 const std::vector<std::uint8_t> kOldBytes = {'a', 'n', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e', '\n'};
 
-enum class Job { kNewBook, kTemplate, kInPlace };
+constexpr int kKillCells = 3000;
+
+// A book of many cells: the killed child saves it, so that the close takes a
+// while, and the write sweep, so that its stream takes many writes. fd, when
+// not -1, is told when the close begins.
+int SaveBigBook(const std::string& target, int fd) {
+  QorvexR::Qorvex xl;
+  if (xl.CreateBook(target, 1, QorvexR::ver2003) != 0) return 1;
+  for (int i = 0; i < kKillCells; ++i) {
+    xl.Pos(i % 20, i / 20).Str("cell text " + std::to_string(i));
+  }
+  if (fd >= 0) {
+    const char go = 'c';
+    if (::write(fd, &go, 1) != 1) return 1;
+  }
+  xl.CloseBook(true);
+  return xl.ErrorNo() == QorvexR::errNoError ? 0 : 1;
+}
+
+enum class Job { kNewBook, kBigBook, kTemplate, kInPlace };
 
 const char* JobName(Job job) {
   switch (job) {
     case Job::kNewBook: return "new book";
+    case Job::kBigBook: return "big book";
     case Job::kTemplate: return "template";
     case Job::kInPlace: return "in place";
   }
@@ -70,6 +90,7 @@ std::int32_t RunJob(Job job, const ScratchDir& dir, const std::vector<std::uint8
   QorvexR::Qorvex xl;
   switch (job) {
     case Job::kNewBook: return qtest::RunNewBookJob(xl, target);
+    case Job::kBigBook: return SaveBigBook(target, -1);
     case Job::kTemplate: return qtest::RunTemplateJob(xl, dir.File("tpl.xls"), target);
     case Job::kInPlace: return qtest::RunTemplateJob(xl, "", target);
   }
@@ -130,6 +151,8 @@ TEST_P(WriteFailure, EveryFailedOperationIsReportedAndLeavesTheTargetAsItWas) {
     EXPECT_EQ(qtest::FilesOtherThan(dir.path(), keep), std::vector<std::string>{});
     EXPECT_EQ(qtest::FilesOtherThan(tmp.path(), {}), std::vector<std::string>{});
   }
+  RecordProperty("operations", total);
+  RecordProperty("reported", failed);
   // A refused write or flush of the book always fails the save.
   if (c.point == FaultPoint::kWrite || c.point == FaultPoint::kSync || c.point == FaultPoint::kRename)
     EXPECT_EQ(failed, total);
@@ -143,6 +166,8 @@ const Case kCases[] = {
     {Job::kNewBook, FaultPoint::kSync, EIO, "NewBookSyncEio"},
     {Job::kNewBook, FaultPoint::kClose, EIO, "NewBookCloseEio"},
     {Job::kNewBook, FaultPoint::kRename, EIO, "NewBookRenameEio"},
+    {Job::kBigBook, FaultPoint::kWrite, ENOSPC, "BigBookWriteEnospc"},
+    {Job::kBigBook, FaultPoint::kSync, EIO, "BigBookSyncEio"},
     {Job::kTemplate, FaultPoint::kWrite, ENOSPC, "TemplateWriteEnospc"},
     {Job::kTemplate, FaultPoint::kSync, EIO, "TemplateSyncEio"},
     {Job::kTemplate, FaultPoint::kClose, EIO, "TemplateCloseEio"},
@@ -155,25 +180,6 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Operations, WriteFailure, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- killed saves ------------------------------------------------------------
-
-constexpr int kKillCells = 3000;
-
-// The book the killed child saves: many cells, so that the close takes a
-// while. fd, when not -1, is told when the close begins.
-int SaveBigBook(const std::string& target, int fd) {
-  QorvexR::Qorvex xl;
-  if (xl.CreateBook(target, 1, QorvexR::ver2003) != 0) return 1;
-  for (int i = 0; i < kKillCells; ++i) {
-    xl.Pos(i % 20, i / 20).Str("cell text " + std::to_string(i));
-  }
-  if (fd >= 0) {
-    const char go = 'c';
-    if (::write(fd, &go, 1) != 1) return 1;
-  }
-  xl.CloseBook(true);
-  return xl.ErrorNo() == QorvexR::errNoError ? 0 : 1;
-}
 
 TEST(KilledSave, TheTargetIsTheOldFileOrTheWholeNewOne) {
   ScratchDir dir;
