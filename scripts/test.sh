@@ -24,6 +24,6 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 # a few books of each kind per thread (QORVEX_THREAD_BOOKS=50 for the long run).
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORVEX_SANITIZE=thread \
   -DQORVEX_BUILD_EXAMPLES=OFF -DQORVEX_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan -j"$jobs" --target qorvex_tests
+cmake --build build/tsan -j"$jobs" --target qorvex_thread_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 QORVEX_THREAD_BOOKS=5 \
-  build/tsan/tests/qorvex_tests --gtest_filter='Threads.*'
+  build/tsan/tests/qorvex_thread_tests

@@ -43,13 +43,13 @@ std::uint32_t NextUnique() {
 // Flushes the directory entry of path; false when it cannot (the rename it
 // follows is done either way, so this never throws).
 bool SyncDirectoryOf(const std::string& path) noexcept {
+  const std::size_t slash = path.rfind('/');
   std::string dir;
   try {
-    dir = std::filesystem::path(path).parent_path().string();
+    dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
   } catch (...) {
     return false;
   }
-  if (dir.empty()) dir = ".";
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ::fsync(fd) == 0;
