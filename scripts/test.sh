@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: an optimised build, and a Debug
-# build under AddressSanitizer and UndefinedBehaviorSanitizer; then a short
-# run of every fuzz target.
+# build under AddressSanitizer and UndefinedBehaviorSanitizer (with the full
+# fault-injection sweeps); then the thread test under ThreadSanitizer and a
+# short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,12 +13,21 @@ cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug \
-  -DQORVEX_SANITIZE=address,undefined -DQORVEX_BUILD_EXAMPLES=OFF >/dev/null
+  -DQORVEX_SANITIZE=address,undefined -DQORVEX_BUILD_EXAMPLES=OFF \
+  -DQORVEX_FAULT_INJECTION=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+# Threads under ThreadSanitizer: eight components on eight threads at once,
+# a few books of each kind per thread (QORVEX_THREAD_BOOKS=50 for the long run).
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORVEX_SANITIZE=thread \
+  -DQORVEX_BUILD_EXAMPLES=OFF -DQORVEX_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$jobs" --target qorvex_thread_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 QORVEX_THREAD_BOOKS=5 \
+  build/tsan/tests/qorvex_thread_tests
 
 # A short run of every fuzz target (when clang is there).
 scripts/fuzz-smoke.sh

@@ -386,6 +386,20 @@ using Variant = std::variant<std::monostate, std::int32_t, double, std::string>;
 struct CExcelCtrl;
 struct tagBOOKINFO;
 
+// Threads: one component and the books it holds are used by one thread at a
+// time (a component may move between threads, handed over with the usual
+// synchronisation). Separate components may be used on separate threads at
+// the same time, also on the same template or the same book opened for
+// reading. Shared by all components of the process: the template keyword
+// (KeyWord; read and set under a lock, so setting it while another thread
+// opens a template changes which cells that template's variables are), the
+// open lock around the opening calls, and the font system behind the screen
+// fonts. Values returned (texts, FontHandle, Variant) belong to the caller.
+// Nothing in the library needs a global start-up or shutdown.
+//
+// Failures: every member reports through ErrorNo; a failed allocation is
+// errMemory1 and leaves no file at the target. Only the constructor can
+// throw (std::bad_alloc), having no error number to give.
 class Qorvex {
  public:
   Qorvex();

@@ -66,10 +66,12 @@ void StageDiagonal(CELLATTR_t& a, std::int16_t direction, std::int32_t line) {
 
 #define QORVEX_STAGED_PROPERTY(Member, Type, Stage) \
   void Qorvex::Member(Type value) {                 \
-    if (!m_->IsValid()) return;                     \
-    CELLATTR_t a = UnsetCellAttr();                 \
-    Stage;                                          \
-    m_->ApplyAttr(a, false);                        \
+    m_->Guard([&] {                                 \
+      if (!m_->IsValid()) return;                   \
+      CELLATTR_t a = UnsetCellAttr();               \
+      Stage;                                        \
+      m_->ApplyAttr(a, false);                      \
+    });                                             \
   }
 
 QORVEX_STAGED_PROPERTY(LineTop, std::int32_t, StageEdge(a, &CELLATTR_t::sTop, &CELLATTR_t::pTop, value))
@@ -107,47 +109,53 @@ QORVEX_STAGED_PROPERTY(Fit, bool, a.fSFit = value ? 1 : 0)
 #undef QORVEX_STAGED_PROPERTY
 
 void Qorvex::Joint(bool merge) {
-  if (!m_->IsValid()) return;
-  CELLATTR_t a = UnsetCellAttr();
-  a.fMCell = merge ? 1 : 0;
-  m_->ApplyAttr(a, true);
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    CELLATTR_t a = UnsetCellAttr();
+    a.fMCell = merge ? 1 : 0;
+    m_->ApplyAttr(a, true);
+  });
 }
 
 void Qorvex::Box(std::int32_t line, std::int32_t box) {
-  if (!m_->IsValid()) return;
-  const std::int32_t style = (line >> 24) & 0xFF;
-  if (style > 13 || box < 0 || box > 5) {
-    m_->SetError(errParam);
-    return;
-  }
-  const std::int32_t packed = (line & 0xFFFFFF) << 8 | style;
-  using Border = int (*)(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                         std::int32_t);
-  const Border fn = box == btLtc     ? XP_LtcLine
-                    : box == btOver  ? XP_OverLine
-                    : box == btUnder ? XP_UnderLine
-                    : box == btLeft  ? XP_LeftLine
-                    : box == btRight ? XP_RightLine
-                                     : XP_BoxLine;
-  const std::uint32_t book = m_->Book();
-  const std::int32_t sheet = m_->Sheet();
-  m_->SetError(m_->WalkElements(
-      [&](const CursorElement& e) {
-        return fn(book, sheet, e.pos.left, e.pos.top, e.pos.right, e.pos.bottom, packed);
-      },
-      [&](const CursorElement& e) {
-        return m_->EachVariableCellBackward(
-            e, [&](std::int32_t x, std::int32_t y) { return fn(book, sheet, x, y, x, y, packed); });
-      }));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    const std::int32_t style = (line >> 24) & 0xFF;
+    if (style > 13 || box < 0 || box > 5) {
+      m_->SetError(errParam);
+      return;
+    }
+    const std::int32_t packed = (line & 0xFFFFFF) << 8 | style;
+    using Border = int (*)(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                           std::int32_t);
+    const Border fn = box == btLtc     ? XP_LtcLine
+                      : box == btOver  ? XP_OverLine
+                      : box == btUnder ? XP_UnderLine
+                      : box == btLeft  ? XP_LeftLine
+                      : box == btRight ? XP_RightLine
+                                       : XP_BoxLine;
+    const std::uint32_t book = m_->Book();
+    const std::int32_t sheet = m_->Sheet();
+    m_->SetError(m_->WalkElements(
+        [&](const CursorElement& e) {
+          return fn(book, sheet, e.pos.left, e.pos.top, e.pos.right, e.pos.bottom, packed);
+        },
+        [&](const CursorElement& e) {
+          return m_->EachVariableCellBackward(
+              e, [&](std::int32_t x, std::int32_t y) { return fn(book, sheet, x, y, x, y, packed); });
+        }));
+  });
 }
 
 std::int32_t Qorvex::AttrNo() const {
-  if (!m_->IsValid()) return -1;
-  const CursorElement e = m_->FirstElement();
-  std::int32_t xf = 0;
-  if (e.isVariable || e.pos.left < 0 || e.pos.top < 0) return 0;
-  if (XP_GetCellAttr(m_->Book(), e.pos.left, e.pos.top, &xf) != 0) return 0;
-  return xf;
+  return m_->Guard(-1, [&]() -> std::int32_t {
+    if (!m_->IsValid()) return -1;
+    const CursorElement e = m_->FirstElement();
+    std::int32_t xf = 0;
+    if (e.isVariable || e.pos.left < 0 || e.pos.top < 0) return 0;
+    if (XP_GetCellAttr(m_->Book(), e.pos.left, e.pos.top, &xf) != 0) return 0;
+    return xf;
+  });
 }
 
 }  // namespace QorvexR

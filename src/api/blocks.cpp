@@ -32,81 +32,101 @@ bool CursorBlock(std::uint32_t book, std::int32_t sheet, CursorElement e, CellRe
 }  // namespace
 
 void Qorvex::Clear() {
-  if (!m_->IsValid()) return;
-  CellRect r;
-  if (!CursorBlock(m_->Book(), m_->Sheet(), m_->FirstElement(), r)) return m_->SetError(errClear);
-  m_->SetError(BlockError(XP_BlockClear(m_->Book(), m_->Sheet(), r.left, r.top, r.right - r.left + 1,
-                                        r.bottom - r.top + 1),
-                          errClear));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    CellRect r;
+    if (!CursorBlock(m_->Book(), m_->Sheet(), m_->FirstElement(), r)) return m_->SetError(errClear);
+    m_->SetError(BlockError(XP_BlockClear(m_->Book(), m_->Sheet(), r.left, r.top, r.right - r.left + 1,
+                                          r.bottom - r.top + 1),
+                            errClear));
+  });
 }
 
 void Qorvex::Copy(std::string_view cell) {
-  if (!m_->IsValid()) return;
-  CellRect r, t{-1, -1, -1, -1};
-  if (!CursorBlock(m_->Book(), m_->Sheet(), m_->FirstElement(), r)) return m_->SetError(errCopy);
-  if (!cell.empty()) {
-    const CursorElement target = CExcelCtrl::StrToPos(m_->Book(), m_->Sheet(), cell, true, m_->KeyWord());
-    if (!CursorBlock(m_->Book(), m_->Sheet(), target, t)) return m_->SetError(errCopy);
-  }
-  m_->SetError(BlockError(XP_BlockCopy(m_->Book(), m_->Sheet(), r.left, r.top, r.right - r.left + 1,
-                                       r.bottom - r.top + 1, t.left, t.top),
-                          errCopy));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    CellRect r, t{-1, -1, -1, -1};
+    if (!CursorBlock(m_->Book(), m_->Sheet(), m_->FirstElement(), r)) return m_->SetError(errCopy);
+    if (!cell.empty()) {
+      const CursorElement target = CExcelCtrl::StrToPos(m_->Book(), m_->Sheet(), cell, true, m_->KeyWord());
+      if (!CursorBlock(m_->Book(), m_->Sheet(), target, t)) return m_->SetError(errCopy);
+    }
+    m_->SetError(BlockError(XP_BlockCopy(m_->Book(), m_->Sheet(), r.left, r.top, r.right - r.left + 1,
+                                         r.bottom - r.top + 1, t.left, t.top),
+                            errCopy));
+  });
 }
 
 void Qorvex::Paste() {
-  if (!m_->IsValid()) return;
-  CellRect r;
-  if (!CursorBlock(m_->Book(), m_->Sheet(), m_->FirstElement(), r)) return m_->SetError(errPaste);
-  m_->SetError(BlockError(XP_BlockPaste(m_->Book(), m_->Sheet(), r.left, r.top), errPaste));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    CellRect r;
+    if (!CursorBlock(m_->Book(), m_->Sheet(), m_->FirstElement(), r)) return m_->SetError(errPaste);
+    m_->SetError(BlockError(XP_BlockPaste(m_->Book(), m_->Sheet(), r.left, r.top), errPaste));
+  });
 }
 
 void Qorvex::RowClear(std::int32_t sy, std::int32_t count) {
-  if (!m_->IsValid()) return;
-  if (sy < 0 || sy > kLastRow) return m_->SetError(errParam);
-  if (count < 0) count = -1;
-  if (count > kLastRow - sy) count = kLastRow - sy;
-  m_->SetError(BlockError(XP_RowClear(m_->Book(), m_->Sheet(), sy, count), errClear));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (sy < 0 || sy > kLastRow) return m_->SetError(errParam);
+    if (count < 0) count = -1;
+    if (count > kLastRow - sy) count = kLastRow - sy;
+    m_->SetError(BlockError(XP_RowClear(m_->Book(), m_->Sheet(), sy, count), errClear));
+  });
 }
 
 void Qorvex::RowCopy(std::int32_t sy, std::int32_t dy) {
-  if (!m_->IsValid()) return;
-  if (sy < 0 || sy > kLastRow || dy > kLastRow) return m_->SetError(errParam);
-  if (dy < 0) dy = -1;
-  m_->SetError(BlockError(XP_RowCopy(m_->Book(), m_->Sheet(), sy, dy), errCopy));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (sy < 0 || sy > kLastRow || dy > kLastRow) return m_->SetError(errParam);
+    if (dy < 0) dy = -1;
+    m_->SetError(BlockError(XP_RowCopy(m_->Book(), m_->Sheet(), sy, dy), errCopy));
+  });
 }
 
 void Qorvex::RowPaste(std::int32_t dy) {
-  if (!m_->IsValid()) return;
-  if (dy < 0 || dy > kLastRow) return m_->SetError(errParam);
-  m_->SetError(BlockError(XP_RowPaste(m_->Book(), m_->Sheet(), dy), errPaste));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (dy < 0 || dy > kLastRow) return m_->SetError(errParam);
+    m_->SetError(BlockError(XP_RowPaste(m_->Book(), m_->Sheet(), dy), errPaste));
+  });
 }
 
 void Qorvex::RowCopyEx(std::int32_t sheetno, std::int32_t sy, std::int32_t dy, std::int32_t count) {
-  if (!m_->IsValid()) return;
-  if (sy < 0 || sy > kLastRow || dy > kLastRow) return m_->SetError(errParam);
-  if (dy < 0) dy = -1;
-  m_->SetError(BlockError(XP_RowCopyEx(m_->Book(), m_->Sheet(), sy, count, sheetno, dy), errCopy));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (sy < 0 || sy > kLastRow || dy > kLastRow) return m_->SetError(errParam);
+    if (dy < 0) dy = -1;
+    m_->SetError(BlockError(XP_RowCopyEx(m_->Book(), m_->Sheet(), sy, count, sheetno, dy), errCopy));
+  });
 }
 
 void Qorvex::ColumnClear(std::int32_t sx, std::int32_t count) {
-  if (!m_->IsValid()) return;
-  if (sx < 0 || sx > kColumns) return m_->SetError(errParam);
-  if (count < 0) count = -1;
-  if (count > kColumns - sx) count = kColumns - sx;
-  m_->SetError(BlockError(XP_ColumnClear(m_->Book(), m_->Sheet(), sx, count), errClear));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (sx < 0 || sx > kColumns) return m_->SetError(errParam);
+    if (count < 0) count = -1;
+    if (count > kColumns - sx) count = kColumns - sx;
+    m_->SetError(BlockError(XP_ColumnClear(m_->Book(), m_->Sheet(), sx, count), errClear));
+  });
 }
 
 void Qorvex::ColumnCopy(std::int32_t sx, std::int32_t dx) {
-  if (!m_->IsValid()) return;
-  if (sx < 0 || sx > kColumns || dx > kColumns) return m_->SetError(errParam);
-  if (dx < 0) dx = -1;
-  m_->SetError(BlockError(XP_ColumnCopy(m_->Book(), m_->Sheet(), sx, dx), errCopy));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (sx < 0 || sx > kColumns || dx > kColumns) return m_->SetError(errParam);
+    if (dx < 0) dx = -1;
+    m_->SetError(BlockError(XP_ColumnCopy(m_->Book(), m_->Sheet(), sx, dx), errCopy));
+  });
 }
 
 void Qorvex::ColumnPaste(std::int32_t dx) {
-  if (!m_->IsValid()) return;
-  if (dx < 0 || dx > kColumns) return m_->SetError(errParam);
-  m_->SetError(BlockError(XP_ColumnPaste(m_->Book(), m_->Sheet(), dx), errPaste));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (dx < 0 || dx > kColumns) return m_->SetError(errParam);
+    m_->SetError(BlockError(XP_ColumnPaste(m_->Book(), m_->Sheet(), dx), errPaste));
+  });
 }
 
 }  // namespace QorvexR

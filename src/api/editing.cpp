@@ -17,34 +17,42 @@ std::int32_t EditError(std::int32_t rc, xlErrorNo own) { return rc == -1 ? own :
 }  // namespace
 
 void Qorvex::RowInsert(std::int32_t sy, std::int32_t count) {
-  if (!m_->IsValid()) return;
-  if (sy < 0 || sy > kLastRow) return m_->SetError(errParam);
-  if (count < 0) count = -1;
-  m_->SetError(EditError(XP_RowInsert(m_->Book(), m_->Sheet(), sy, count), errInsert));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (sy < 0 || sy > kLastRow) return m_->SetError(errParam);
+    if (count < 0) count = -1;
+    m_->SetError(EditError(XP_RowInsert(m_->Book(), m_->Sheet(), sy, count), errInsert));
+  });
 }
 
 void Qorvex::RowDelete(std::int32_t sy, std::int32_t count) {
-  if (!m_->IsValid()) return;
-  if (sy < 0 || sy > kLastRow) return m_->SetError(errParam);
-  if (count < 0) count = -1;
-  if (count > kLastRow - sy) count = kLastRow - sy;
-  m_->SetError(EditError(XP_RowDelete(m_->Book(), m_->Sheet(), sy, count), errDelete));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (sy < 0 || sy > kLastRow) return m_->SetError(errParam);
+    if (count < 0) count = -1;
+    if (count > kLastRow - sy) count = kLastRow - sy;
+    m_->SetError(EditError(XP_RowDelete(m_->Book(), m_->Sheet(), sy, count), errDelete));
+  });
 }
 
 void Qorvex::ColumnInsert(std::int32_t sx, std::int32_t count) {
-  if (!m_->IsValid()) return;
-  if (sx < 0 || sx > kColumns) return m_->SetError(errParam);
-  if (count < 0) count = -1;
-  if (count > kColumns - sx) count = kColumns - sx;
-  m_->SetError(EditError(XP_ColumnInsert(m_->Book(), m_->Sheet(), sx, count), errInsert));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (sx < 0 || sx > kColumns) return m_->SetError(errParam);
+    if (count < 0) count = -1;
+    if (count > kColumns - sx) count = kColumns - sx;
+    m_->SetError(EditError(XP_ColumnInsert(m_->Book(), m_->Sheet(), sx, count), errInsert));
+  });
 }
 
 void Qorvex::ColumnDelete(std::int32_t sx, std::int32_t count) {
-  if (!m_->IsValid()) return;
-  if (sx < 0 || sx > kColumns) return m_->SetError(errParam);
-  if (count < 0) count = -1;
-  if (count > kColumns - sx) count = kColumns - sx;
-  m_->SetError(EditError(XP_ColumnDelete(m_->Book(), m_->Sheet(), sx, count), errDelete));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (sx < 0 || sx > kColumns) return m_->SetError(errParam);
+    if (count < 0) count = -1;
+    if (count > kColumns - sx) count = kColumns - sx;
+    m_->SetError(EditError(XP_ColumnDelete(m_->Book(), m_->Sheet(), sx, count), errDelete));
+  });
 }
 
 }  // namespace QorvexR

@@ -39,69 +39,85 @@ void Qorvex::State::ApplyFont(const FontItemChange& change) {
 }
 
 void Qorvex::Format(std::string_view format) {
-  if (!m_->IsValid()) return;
-  if (!FitsUnits(format, kMaxFormatUnits)) {
-    m_->SetError(errParam);
-    return;
-  }
-  CELLATTR_t a = UnsetCellAttr();
-  const int fmt = XP_FmtNo(m_->Book(), platform::Utf8ToAnsi(format));
-  a.FmtNo = static_cast<std::int16_t>(fmt < 0 ? -1 : fmt);
-  m_->ApplyAttr(a, false);
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (!FitsUnits(format, kMaxFormatUnits)) {
+      m_->SetError(errParam);
+      return;
+    }
+    CELLATTR_t a = UnsetCellAttr();
+    const int fmt = XP_FmtNo(m_->Book(), platform::Utf8ToAnsi(format));
+    a.FmtNo = static_cast<std::int16_t>(fmt < 0 ? -1 : fmt);
+    m_->ApplyAttr(a, false);
+  });
 }
 
 void Qorvex::FontName(std::string_view name) {
-  if (!m_->IsValid()) return;
-  if (!FitsUnits(name, kMaxFontNameUnits)) {
-    m_->SetError(errParam);
-    return;
-  }
-  const std::string ansi = platform::Utf8ToAnsi(name);
-  m_->ApplyFont({FontItemChange::kName, ansi});
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (!FitsUnits(name, kMaxFontNameUnits)) {
+      m_->SetError(errParam);
+      return;
+    }
+    const std::string ansi = platform::Utf8ToAnsi(name);
+    m_->ApplyFont({FontItemChange::kName, ansi});
+  });
 }
 
 void Qorvex::FontPoint(double point) {
-  if (!m_->IsValid()) return;
-  if (!PointInRange(point)) {
-    m_->SetError(errParam);
-    return;
-  }
-  m_->ApplyFont({FontItemChange::kPoint, {}, point});
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (!PointInRange(point)) {
+      m_->SetError(errParam);
+      return;
+    }
+    m_->ApplyFont({FontItemChange::kPoint, {}, point});
+  });
 }
 
 void Qorvex::FontColor(std::int32_t color) {
-  if (!m_->IsValid()) return;
-  m_->ApplyFont({FontItemChange::kColor, {}, static_cast<double>(color)});
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    m_->ApplyFont({FontItemChange::kColor, {}, static_cast<double>(color)});
+  });
 }
 
 void Qorvex::FontStyle(std::int32_t style) {
-  if (!m_->IsValid()) return;
-  m_->ApplyFont({FontItemChange::kStyle, {}, static_cast<double>(style)});
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    m_->ApplyFont({FontItemChange::kStyle, {}, static_cast<double>(style)});
+  });
 }
 
 void Qorvex::FontULine(std::int32_t uline) {
-  if (!m_->IsValid()) return;
-  m_->ApplyFont({FontItemChange::kULine, {}, static_cast<double>(uline)});
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    m_->ApplyFont({FontItemChange::kULine, {}, static_cast<double>(uline)});
+  });
 }
 
 void Qorvex::DefFontName(std::string_view name) {
-  if (!m_->IsValid()) return;
-  if (!FitsUnits(name, kMaxFontNameUnits)) {
-    m_->SetError(errParam);
-    return;
-  }
-  m_->m_strDefFont = std::string(name);
-  m_->SetError(XP_SetDefFont(m_->Book(), platform::Utf8ToAnsi(m_->m_strDefFont), m_->m_dblDefFont));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (!FitsUnits(name, kMaxFontNameUnits)) {
+      m_->SetError(errParam);
+      return;
+    }
+    m_->m_strDefFont = std::string(name);
+    m_->SetError(XP_SetDefFont(m_->Book(), platform::Utf8ToAnsi(m_->m_strDefFont), m_->m_dblDefFont));
+  });
 }
 
 void Qorvex::DefFontPoint(double point) {
-  if (!m_->IsValid()) return;
-  if (!PointInRange(point)) {
-    m_->SetError(errParam);
-    return;
-  }
-  m_->m_dblDefFont = point;
-  m_->SetError(XP_SetDefFont(m_->Book(), platform::Utf8ToAnsi(m_->m_strDefFont), m_->m_dblDefFont));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (!PointInRange(point)) {
+      m_->SetError(errParam);
+      return;
+    }
+    m_->m_dblDefFont = point;
+    m_->SetError(XP_SetDefFont(m_->Book(), platform::Utf8ToAnsi(m_->m_strDefFont), m_->m_dblDefFont));
+  });
 }
 
 // ---- Widths and heights -------------------------------------------------------
@@ -109,70 +125,84 @@ void Qorvex::DefFontPoint(double point) {
 void Qorvex::ColWidth(std::int32_t width) { ColWidthEx(static_cast<double>(width)); }
 
 void Qorvex::ColWidthEx(double width) {
-  if (!m_->IsValid()) return;
-  if (!(width >= 0.0) || width > 1e6) {
-    m_->SetError(errParam);
-    return;
-  }
-  const std::uint32_t book = m_->Book();
-  const std::int32_t sheet = m_->Sheet();
-  const auto wid = static_cast<std::int32_t>(std::trunc(width * 100.0));
-  m_->SetError(m_->WalkElements(
-      [&](const CursorElement& e) { return XP_SetColWidthEx(book, sheet, e.pos.left, e.pos.right, wid); },
-      [&](const CursorElement& e) {
-        return m_->AtFirstVariableCell(
-            e, [&](std::int32_t x, std::int32_t) { return XP_SetColWidthEx(book, sheet, x, x, wid); });
-      }));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (!(width >= 0.0) || width > 1e6) {
+      m_->SetError(errParam);
+      return;
+    }
+    const std::uint32_t book = m_->Book();
+    const std::int32_t sheet = m_->Sheet();
+    const auto wid = static_cast<std::int32_t>(std::trunc(width * 100.0));
+    m_->SetError(m_->WalkElements(
+        [&](const CursorElement& e) { return XP_SetColWidthEx(book, sheet, e.pos.left, e.pos.right, wid); },
+        [&](const CursorElement& e) {
+          return m_->AtFirstVariableCell(
+              e, [&](std::int32_t x, std::int32_t) { return XP_SetColWidthEx(book, sheet, x, x, wid); });
+        }));
+  });
 }
 
 double Qorvex::ColWidthEx() const {
-  if (!m_->IsValid()) return 0.0;
-  const CursorElement e = m_->FirstElement();
-  if (e.isVariable || e.pos.left < 0) return 0.0;
-  const int w = XP_GetColWidth(m_->Book(), m_->Sheet(), e.pos.left);
-  return w < 0 ? 0.0 : w / 256.0;
+  return m_->Guard(double{}, [&]() -> double {
+    if (!m_->IsValid()) return 0.0;
+    const CursorElement e = m_->FirstElement();
+    if (e.isVariable || e.pos.left < 0) return 0.0;
+    const int w = XP_GetColWidth(m_->Book(), m_->Sheet(), e.pos.left);
+    return w < 0 ? 0.0 : w / 256.0;
+  });
 }
 
 void Qorvex::RowHeight(double height) {
-  if (!m_->IsValid()) return;
-  if (!(height >= 0.0)) {
-    m_->SetError(errParam);
-    return;
-  }
-  const std::uint32_t book = m_->Book();
-  const std::int32_t sheet = m_->Sheet();
-  m_->SetError(m_->WalkElements(
-      [&](const CursorElement& e) -> std::int32_t {
-        for (std::int32_t y = e.pos.top; y <= e.pos.bottom; ++y)
-          if (int rc = XP_SetRowHeight(book, sheet, y, height); rc != 0) return rc;
-        return 0;
-      },
-      [&](const CursorElement& e) {
-        return m_->AtFirstVariableCell(
-            e, [&](std::int32_t, std::int32_t y) { return XP_SetRowHeight(book, sheet, y, height); });
-      }));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    if (!(height >= 0.0)) {
+      m_->SetError(errParam);
+      return;
+    }
+    const std::uint32_t book = m_->Book();
+    const std::int32_t sheet = m_->Sheet();
+    m_->SetError(m_->WalkElements(
+        [&](const CursorElement& e) -> std::int32_t {
+          for (std::int32_t y = e.pos.top; y <= e.pos.bottom; ++y)
+            if (int rc = XP_SetRowHeight(book, sheet, y, height); rc != 0) return rc;
+          return 0;
+        },
+        [&](const CursorElement& e) {
+          return m_->AtFirstVariableCell(
+              e, [&](std::int32_t, std::int32_t y) { return XP_SetRowHeight(book, sheet, y, height); });
+        }));
+  });
 }
 
 double Qorvex::RowHeight() const {
-  if (!m_->IsValid()) return 0.0;
-  const CursorElement e = m_->FirstElement();
-  if (e.isVariable || e.pos.top < 0) return 0.0;
-  return XP_GetRowHeight(m_->Book(), m_->Sheet(), e.pos.top);
+  return m_->Guard(double{}, [&]() -> double {
+    if (!m_->IsValid()) return 0.0;
+    const CursorElement e = m_->FirstElement();
+    if (e.isVariable || e.pos.top < 0) return 0.0;
+    return XP_GetRowHeight(m_->Book(), m_->Sheet(), e.pos.top);
+  });
 }
 
 std::int32_t Qorvex::GetColWidth(std::int32_t column) {
-  if (!m_->IsValid()) return 0;
-  return XP_GetColWidth(m_->Book(), m_->Sheet(), column);
+  return m_->Guard(0, [&]() -> std::int32_t {
+    if (!m_->IsValid()) return 0;
+    return XP_GetColWidth(m_->Book(), m_->Sheet(), column);
+  });
 }
 
 double Qorvex::GetRowHeight(std::int32_t row) {
-  if (!m_->IsValid()) return 0.0;
-  return XP_GetRowHeight(m_->Book(), m_->Sheet(), row);
+  return m_->Guard(double{}, [&]() -> double {
+    if (!m_->IsValid()) return 0.0;
+    return XP_GetRowHeight(m_->Book(), m_->Sheet(), row);
+  });
 }
 
 std::int32_t Qorvex::GetColXfNo(std::int32_t column) {
-  if (!m_->IsValid()) return 0;
-  return XP_GetColXfNo(m_->Book(), m_->Sheet(), column);
+  return m_->Guard(0, [&]() -> std::int32_t {
+    if (!m_->IsValid()) return 0;
+    return XP_GetColXfNo(m_->Book(), m_->Sheet(), column);
+  });
 }
 
 }  // namespace QorvexR

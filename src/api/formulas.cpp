@@ -13,26 +13,30 @@ namespace QorvexR {
 void Qorvex::Func(std::string_view formula) { Func2(formula); }
 
 void Qorvex::Func2(std::string_view formula) {
-  if (!m_->IsValid()) return;
-  m_->WriteFormula(formula, nullptr);
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    m_->WriteFormula(formula, nullptr);
+  });
 }
 
 void Qorvex::Func2(std::string_view formula, const Variant& answer) {
-  if (!m_->IsValid()) return;
-  FUNCANSERW_t a;
-  if (const auto* i = std::get_if<std::int32_t>(&answer)) {
-    a.dblAnswer = *i;
-  } else if (const auto* d = std::get_if<double>(&answer)) {
-    a.dblAnswer = *d;
-  } else if (const auto* t = std::get_if<std::string>(&answer)) {
-    a.nAnsType = 3;
-    a.szAnswer = platform::Utf8ToUtf16(*t);
-    a.nAnsLen = static_cast<std::int16_t>(std::min<std::size_t>(a.szAnswer.size(), 0x7FFF));
-  } else {
-    m_->WriteFormula(formula, nullptr);
-    return;
-  }
-  m_->WriteFormula(formula, &a);
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    FUNCANSERW_t a;
+    if (const auto* i = std::get_if<std::int32_t>(&answer)) {
+      a.dblAnswer = *i;
+    } else if (const auto* d = std::get_if<double>(&answer)) {
+      a.dblAnswer = *d;
+    } else if (const auto* t = std::get_if<std::string>(&answer)) {
+      a.nAnsType = 3;
+      a.szAnswer = platform::Utf8ToUtf16(*t);
+      a.nAnsLen = static_cast<std::int16_t>(std::min<std::size_t>(a.szAnswer.size(), 0x7FFF));
+    } else {
+      m_->WriteFormula(formula, nullptr);
+      return;
+    }
+    m_->WriteFormula(formula, &a);
+  });
 }
 
 void Qorvex::State::WriteFormula(std::string_view formula, const FUNCANSERW_t* answer) {
@@ -55,8 +59,10 @@ void Qorvex::State::WriteFormula(std::string_view formula, const FUNCANSERW_t* a
 }
 
 void Qorvex::RefSheet(std::string_view sheets) {
-  if (!m_->IsValid()) return;
-  m_->SetError(XP_SetRefSheetW(m_->Book(), m_->Sheet(), platform::Utf8ToUtf16(sheets)));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    m_->SetError(XP_SetRefSheetW(m_->Book(), m_->Sheet(), platform::Utf8ToUtf16(sheets)));
+  });
 }
 
 }  // namespace QorvexR

@@ -7,8 +7,10 @@
 namespace QorvexR {
 
 void Qorvex::PrintArea(std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey) {
-  if (!m_->IsValid()) return;
-  m_->SetError(XP_SetNameW(m_->Book(), m_->Sheet(), sx, sy, ex, ey, kNamePrintArea, u"Print_Area"));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    m_->SetError(XP_SetNameW(m_->Book(), m_->Sheet(), sx, sy, ex, ey, kNamePrintArea, u"Print_Area"));
+  });
 }
 
 }  // namespace QorvexR

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +43,31 @@ struct Qorvex::State {
   // serial number its handle carries.
   std::unique_ptr<DevMode> m_pDevMode;
   std::uint64_t m_devModeSerial = 0;
+
+  // Runs the body of a public member so that no exception leaves the
+  // library: a failed allocation sets errMemory1, anything else errOther,
+  // and the member gives fallback (void members give nothing).
+  template <class R, class Body>
+  R Guard(R&& fallback, Body&& body) const noexcept {
+    try {
+      return body();
+    } catch (const std::bad_alloc&) {
+      SetError(errMemory1);
+    } catch (...) {
+      SetError(errOther);
+    }
+    return std::forward<R>(fallback);
+  }
+  template <class Body>
+  void Guard(Body&& body) const noexcept {
+    try {
+      body();
+    } catch (const std::bad_alloc&) {
+      SetError(errMemory1);
+    } catch (...) {
+      SetError(errOther);
+    }
+  }
 
   void SetError(std::int32_t n) const {
     m_nErrorNo = static_cast<xlErrorNo>(n < 0 ? -n : n);

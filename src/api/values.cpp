@@ -78,113 +78,124 @@ std::int32_t Qorvex::State::ReadFirstCell(std::int32_t& lng, double& dbl, std::s
   lng = 0;
   dbl = 0.0;
   const std::int32_t kind = XP_GetCellDataW(Book(), Sheet(), e.pos.left, e.pos.top, lng, dbl, buf, xf);
+  if (kind == -errMemory1) SetError(errMemory1);  // no value, not an empty one
   if (kind == kCellText) text = platform::Utf16ToUtf8(buf.data());
   return kind;
 }
 
 std::string Qorvex::Str() const {
-  if (!m_->IsValid()) return {};
-  std::int32_t lng;
-  double dbl;
-  std::string text;
-  m_->SetError(errNoError);
-  switch (m_->ReadFirstCell(lng, dbl, text)) {
-    case kCellInteger: return std::to_string(lng);
-    case kCellNumber: return NumberText(dbl);
-    case kCellBoolErr: return BoolErrText(dbl);
-    case kCellText: return text;
-    default: return {};
-  }
+  return m_->Guard(std::string{}, [&]() -> std::string {
+    if (!m_->IsValid()) return {};
+    std::int32_t lng;
+    double dbl;
+    std::string text;
+    m_->SetError(errNoError);
+    switch (m_->ReadFirstCell(lng, dbl, text)) {
+      case kCellInteger: return std::to_string(lng);
+      case kCellNumber: return NumberText(dbl);
+      case kCellBoolErr: return BoolErrText(dbl);
+      case kCellText: return text;
+      default: return {};
+    }
+  });
 }
 
 std::int32_t Qorvex::Long() const {
-  if (!m_->IsValid()) return 0;
-  std::int32_t lng;
-  double dbl;
-  std::string text;
-  m_->SetError(errNoError);
-  std::int32_t out = 0;
-  switch (m_->ReadFirstCell(lng, dbl, text)) {
-    case kCellInteger: return lng;
-    case kCellNumber:
-    case kCellBoolErr:
-      if (!Truncate(dbl, out)) m_->SetError(errDataCat);
-      return out;
-    case kCellText:
-      if (!ParseInt(text, out)) {
-        m_->SetError(errDataCat);
-        return 0;
-      }
-      return out;
-    default: return 0;
-  }
+  return m_->Guard(0, [&]() -> std::int32_t {
+    if (!m_->IsValid()) return 0;
+    std::int32_t lng;
+    double dbl;
+    std::string text;
+    m_->SetError(errNoError);
+    std::int32_t out = 0;
+    switch (m_->ReadFirstCell(lng, dbl, text)) {
+      case kCellInteger: return lng;
+      case kCellNumber:
+      case kCellBoolErr:
+        if (!Truncate(dbl, out)) m_->SetError(errDataCat);
+        return out;
+      case kCellText:
+        if (!ParseInt(text, out)) {
+          m_->SetError(errDataCat);
+          return 0;
+        }
+        return out;
+      default: return 0;
+    }
+  });
 }
 
 double Qorvex::Double() const {
-  if (!m_->IsValid()) return 0.0;
-  std::int32_t lng;
-  double dbl;
-  std::string text;
-  m_->SetError(errNoError);
-  double out = 0.0;
-  switch (m_->ReadFirstCell(lng, dbl, text)) {
-    case kCellInteger: return lng;
-    case kCellNumber:
-    case kCellBoolErr: return dbl;
-    case kCellText:
-      if (!ParseDouble(text, out)) {
-        m_->SetError(errDataCat);
-        return 0.0;
-      }
-      return out;
-    default: return 0.0;
-  }
+  return m_->Guard(double{}, [&]() -> double {
+    if (!m_->IsValid()) return 0.0;
+    std::int32_t lng;
+    double dbl;
+    std::string text;
+    m_->SetError(errNoError);
+    double out = 0.0;
+    switch (m_->ReadFirstCell(lng, dbl, text)) {
+      case kCellInteger: return lng;
+      case kCellNumber:
+      case kCellBoolErr: return dbl;
+      case kCellText:
+        if (!ParseDouble(text, out)) {
+          m_->SetError(errDataCat);
+          return 0.0;
+        }
+        return out;
+      default: return 0.0;
+    }
+  });
 }
 
 Variant Qorvex::Value() const {
-  if (!m_->IsValid()) return std::string();
-  std::int32_t lng;
-  double dbl;
-  std::string text;
-  m_->SetError(errNoError);
-  switch (m_->ReadFirstCell(lng, dbl, text)) {
-    case kCellInteger: return lng;
-    case kCellNumber: return dbl;
-    case kCellBoolErr: return BoolErrText(dbl);
-    case kCellText: return text;
-    default: return std::string();
-  }
+  return m_->Guard(Variant{}, [&]() -> Variant {
+    if (!m_->IsValid()) return std::string();
+    std::int32_t lng;
+    double dbl;
+    std::string text;
+    m_->SetError(errNoError);
+    switch (m_->ReadFirstCell(lng, dbl, text)) {
+      case kCellInteger: return lng;
+      case kCellNumber: return dbl;
+      case kCellBoolErr: return BoolErrText(dbl);
+      case kCellText: return text;
+      default: return std::string();
+    }
+  });
 }
 
 void Qorvex::GetReadBin(std::int32_t& column, std::int32_t& row, std::int32_t& xfno, std::string& text,
                         std::int32_t& type, double& number, std::int32_t& /*integer*/, std::int32_t offset,
                         std::int32_t& nextoffset) {
-  if (!m_->IsValid()) return;
-  BinCell c;
-  nextoffset = XP_ReadBinCell(m_->Book(), m_->Sheet(), offset, c);
-  if (nextoffset <= 0) {
-    text.clear();
-    return;
-  }
-  column = c.x;
-  row = c.y;
-  xfno = c.xf;
-  type = c.type;
-  if (c.type == kBinNumber) number = c.dbl;
-  if (c.type != kBinText) {
-    text.clear();  // numbers and blanks carry no text
-    return;
-  }
-  // The text as the engine's buffer of kTextUnits units gives it: up to its
-  // first NUL, cut at a character boundary.
-  if (c.utf8 != nullptr && c.text.size() < kTextUnits) {
-    text.assign(*c.utf8);  // kept up to its first NUL
-    return;
-  }
-  std::u16string_view v = c.text;
-  if (const std::size_t nul = v.find(u'\0'); nul != std::u16string_view::npos) v = v.substr(0, nul);
-  if (v.size() > kTextUnits - 1) v = v.substr(0, Utf16CutPoint(v, kTextUnits - 1));
-  platform::Utf16ToUtf8(v, text);
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    BinCell c;
+    nextoffset = XP_ReadBinCell(m_->Book(), m_->Sheet(), offset, c);
+    if (nextoffset <= 0) {
+      text.clear();
+      return;
+    }
+    column = c.x;
+    row = c.y;
+    xfno = c.xf;
+    type = c.type;
+    if (c.type == kBinNumber) number = c.dbl;
+    if (c.type != kBinText) {
+      text.clear();  // numbers and blanks carry no text
+      return;
+    }
+    // The text as the engine's buffer of kTextUnits units gives it: up to its
+    // first NUL, cut at a character boundary.
+    if (c.utf8 != nullptr && c.text.size() < kTextUnits) {
+      text.assign(*c.utf8);  // kept up to its first NUL
+      return;
+    }
+    std::u16string_view v = c.text;
+    if (const std::size_t nul = v.find(u'\0'); nul != std::u16string_view::npos) v = v.substr(0, nul);
+    if (v.size() > kTextUnits - 1) v = v.substr(0, Utf16CutPoint(v, kTextUnits - 1));
+    platform::Utf16ToUtf8(v, text);
+  });
 }
 
 }  // namespace QorvexR

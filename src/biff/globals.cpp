@@ -82,61 +82,63 @@ Body TabId(int sheets, std::uint16_t first) {
 }  // namespace
 
 int InitGlobalStart95(List* list, int SheetMax) {
-  list->apd(0x0809, 8, kBof5);
-  list->apd(0x00E1);
-  list->apd(0x00C1, 0);
-  list->apd(0x00BF);
+  bool failed = false;
+  failed |= list->apd(0x0809, 8, kBof5) < 0;
+  failed |= list->apd(0x00E1) < 0;
+  failed |= list->apd(0x00C1, 0) < 0;
+  failed |= list->apd(0x00BF) < 0;
   Body a4;
   a4.u8(0x01).u8(0x00).u8(0x10).u8(0x0F).u8(0).u8(0);
-  Add(list, 0x00A4, a4);
-  list->apd(0x00C0);
-  list->apd(0x00E2);
+  failed |= Add(list, 0x00A4, a4) < 0;
+  failed |= list->apd(0x00C0) < 0;
+  failed |= list->apd(0x00E2) < 0;
   Body wa;
   wa.u8(16).bytes(AuthorName).fill(37, 0);
-  Add(list, 0x005C, wa);
-  list->apd(0x0042, 932);
-  Add(list, 0x013D, TabId(SheetMax, 0));
-  list->apd(0x00EA, 0xFFFF);
-  list->apd(0x009C, 14);
-  list->apd(0x0019, 0);
-  list->apd(0x0012, 0);
-  list->apd(0x0013, 0);
-  Add(list, 0x003D, Window1(480, 60, 12345, 6060));
-  list->apd(0x0040, 0);
-  list->apd(0x008D, 0);
-  list->apd(0x0022, 0);
-  list->apd(0x000E, 1);
-  list->apd(0x00DA, 0);
-  return 0;
+  failed |= Add(list, 0x005C, wa) < 0;
+  failed |= list->apd(0x0042, 932) < 0;
+  failed |= Add(list, 0x013D, TabId(SheetMax, 0)) < 0;
+  failed |= list->apd(0x00EA, 0xFFFF) < 0;
+  failed |= list->apd(0x009C, 14) < 0;
+  failed |= list->apd(0x0019, 0) < 0;
+  failed |= list->apd(0x0012, 0) < 0;
+  failed |= list->apd(0x0013, 0) < 0;
+  failed |= Add(list, 0x003D, Window1(480, 60, 12345, 6060)) < 0;
+  failed |= list->apd(0x0040, 0) < 0;
+  failed |= list->apd(0x008D, 0) < 0;
+  failed |= list->apd(0x0022, 0) < 0;
+  failed |= list->apd(0x000E, 1) < 0;
+  failed |= list->apd(0x00DA, 0) < 0;
+  return failed ? -40 : 0;
 }
 
 int InitGlobalStart97(List* list, int SheetMax) {
-  list->apd(0x0809, 16, kBof8);
-  list->apd(0x00E1, 1200);
-  list->apd(0x00C1, 0);
-  list->apd(0x00E2);
+  bool failed = false;
+  failed |= list->apd(0x0809, 16, kBof8) < 0;
+  failed |= list->apd(0x00E1, 1200) < 0;
+  failed |= list->apd(0x00C1, 0) < 0;
+  failed |= list->apd(0x00E2) < 0;
   Body wa;
   wa.u16(16).u8(0).bytes(AuthorName);
   wa.fill(112 - static_cast<std::size_t>(wa.len()), 0x20);
-  Add(list, 0x005C, wa);
-  list->apd(0x0042, 1200);
-  list->apd(0x0161, 0);
-  list->apd(0x01C0);
-  Add(list, 0x013D, TabId(SheetMax, 1));
-  list->apd(0x009C, 14);
-  list->apd(0x0019, 0);
-  list->apd(0x0012, 0);
-  list->apd(0x0013, 0);
-  list->apd(0x01AF, 0);
-  list->apd(0x01BC, 0);
-  Add(list, 0x003D, Window1(240, 45, 14955, 7425));
-  list->apd(0x0040, 0);
-  list->apd(0x008D, 0);
-  list->apd(0x0022, 0);
-  list->apd(0x000E, 1);
-  list->apd(0x01B7, 0);
-  list->apd(0x00DA, 0);
-  return 0;
+  failed |= Add(list, 0x005C, wa) < 0;
+  failed |= list->apd(0x0042, 1200) < 0;
+  failed |= list->apd(0x0161, 0) < 0;
+  failed |= list->apd(0x01C0) < 0;
+  failed |= Add(list, 0x013D, TabId(SheetMax, 1)) < 0;
+  failed |= list->apd(0x009C, 14) < 0;
+  failed |= list->apd(0x0019, 0) < 0;
+  failed |= list->apd(0x0012, 0) < 0;
+  failed |= list->apd(0x0013, 0) < 0;
+  failed |= list->apd(0x01AF, 0) < 0;
+  failed |= list->apd(0x01BC, 0) < 0;
+  failed |= Add(list, 0x003D, Window1(240, 45, 14955, 7425)) < 0;
+  failed |= list->apd(0x0040, 0) < 0;
+  failed |= list->apd(0x008D, 0) < 0;
+  failed |= list->apd(0x0022, 0) < 0;
+  failed |= list->apd(0x000E, 1) < 0;
+  failed |= list->apd(0x01B7, 0) < 0;
+  failed |= list->apd(0x00DA, 0) < 0;
+  return failed ? -40 : 0;
 }
 
 int InitGlobalFnt(std::int16_t ExcelVerNo, List* list) {

@@ -200,7 +200,12 @@ int SetIndex(CSCB* scb, bool biff8) {
   } else {
     h.apd(kRecBof, 8, kSheetBof5);
   }
-  Add(h, kRecIndex, indexBody);
+  // The INDEX entries are patched through pIndexRec at close: it must be
+  // the INDEX record itself, never the record before one that was lost.
+  if (Add(h, kRecIndex, indexBody) != 0 || h.Lost() || scb->dbCellList.Lost()) {
+    scb->pIndexRec = nullptr;
+    return -1;
+  }
   scb->pIndexRec = h.curp();
   h.apd(kRecCalcMode, 1);
   h.apd(kRecCalcCount, 100);
@@ -399,6 +404,7 @@ bool WriteImage(TBookFcb& book, std::span<const std::uint8_t> img) {
 }  // namespace
 
 int ListToBook(List* list, CFCB* pfcb) {
+  if (list->Lost()) return -1;
   TBookFcb& book = *pfcb->pBookFcb;
   const bool biff8 = pfcb->IsBiff8();
   bool ok = true;
@@ -494,7 +500,7 @@ int TmpToBook(CFCB* pfcb) {
     if (ok && pfcb->pBookFcb->pStrBlock) ok = WriteImage(*pfcb->pBookFcb, pfcb->pBookFcb->pStrBlock->Records());
     ok = ok && list(pfcb->ExtSstList);
   }
-  ok = ok && list(pfcb->EofList);
+  ok = ok && !pfcb->XtiList.Lost() && !pfcb->UserXfList.Lost() && list(pfcb->EofList);
   for (std::int32_t no = 0; ok && no < pfcb->nSheetMax; ++no) {
     CSCB* scb = pfcb->scbCtrl.Get(no);
     if (scb != nullptr && scb->IsCarried()) {
@@ -502,8 +508,11 @@ int TmpToBook(CFCB* pfcb) {
         ok = WriteImage(*pfcb->pBookFcb, std::span<const std::uint8_t>(n->image(), n->size()));
       continue;
     }
-    ok = scb != nullptr && list(scb->headList) && list(scb->keepList) && SLstToBook(pfcb, no) == 0 &&
-         list(scb->tailList);
+    // Lists that reach the stream through others (merged ranges, validations,
+    // drawings, the row index) must be whole too.
+    ok = scb != nullptr && !scb->colInfoList.Lost() && !scb->mergeList.Lost() && !scb->dbCellList.Lost() &&
+         !scb->drawList.Lost() && !scb->sortList.Lost() && !scb->dvList.Lost() && !scb->substream.Lost() &&
+         list(scb->headList) && list(scb->keepList) && SLstToBook(pfcb, no) == 0 && list(scb->tailList);
   }
   return ok ? 0 : -5;
 }

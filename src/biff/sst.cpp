@@ -191,7 +191,7 @@ int StrBlock::AppendArea(std::span<const std::uint8_t> body) {
     Put16(h + 2, static_cast<std::uint32_t>(body.size()));
     if (!body.empty()) std::memcpy(h + 4, body.data(), body.size());
   } catch (const std::bad_alloc&) {
-    return -1;
+    return -40;
   }
   return 0;
 }
@@ -440,7 +440,7 @@ int StrBlock::BlockAreaCopy(std::span<const std::uint8_t> body) {
   ClearRecent();
   if (!bFirst_ || recPos_ != 0) return -1;
   const bool first = framed_.empty();
-  if (AppendArea(body) < 0) return -1;
+  if (const int rc = AppendArea(body); rc < 0) return rc;
   if (first && body.size() >= 8) {
     cstTotal_ = Get32(body.data());
     cstUnique_ = Get32(body.data() + 4);
@@ -482,7 +482,7 @@ int StrBlock::SetStringTable() {
     if (loc_.empty()) buckets_ = std::move(exact);
   } catch (const std::bad_alloc&) {
     tmplText_.resize(tmplStart_.back());
-    return -1;
+    return -40;
   }
   return 0;
 }
@@ -552,7 +552,7 @@ int StrBlock::GetString(std::uint32_t tno, std::u16string& out) const {
     return ReadAt(tno, out) < 0 ? -1 : static_cast<int>(out.size());
   } catch (const std::bad_alloc&) {
     out.clear();
-    return -1;
+    return -40;
   }
 }
 

@@ -70,14 +70,15 @@ class StrBlock {
   // Once at book close: flushes and writes cstTotal and cstUnique into the
   // first 8 bytes of the SST body. 0, or -1.
   int Close();
-  // Appends a finished body (at most 8224 bytes) as SST or CONTINUE. 0 or -1.
+  // Appends a finished body (at most 8224 bytes) as SST or CONTINUE. 0, -1
+  // (too long) or -40 (out of memory).
   int AppendArea(std::span<const std::uint8_t> body);
 
   // ---- a template's table ----
   // Takes over one SST or CONTINUE body of a template unchanged, in stream
   // order (the first becomes the SST record and gives the counts). An SST
   // that holds only the 8 count bytes is passed on its own, like any other.
-  // 0, or -1 (body too long, strings already added, out of memory).
+  // 0, -1 (body too long, strings already added) or -40 (out of memory).
   int BlockAreaCopy(std::span<const std::uint8_t> body);
   // Decodes the taken-over strings for reading by index, and cuts off what
   // follows the last string the table counts (bytes of its record, further
@@ -96,7 +97,8 @@ class StrBlock {
   int GetString(std::uint32_t tno, std::span<char16_t> dst) const;
   // The same as code page 932 text, counted in bytes.
   int GetString(std::uint32_t tno, std::span<char> dst) const;
-  // The whole string into out; its length, or -1.
+  // The whole string into out; its length, -1 (not in the table) or -40 (out
+  // of memory).
   int GetString(std::uint32_t tno, std::u16string& out) const;
   // A taken-over string decoded by SetStringTable, in place; false when tno
   // is not one of them.

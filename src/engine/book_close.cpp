@@ -113,12 +113,8 @@ int WriteBookStream(CFCB& fcb) {
       if (AppendBoundSheet(fcb, *scb) != 0) return -40;
       continue;
     }
-    if (biff8) {
-      SetIndex97(scb);
-    } else {
-      SetIndex95(scb);
-    }
-    AppendSheetTail(&fcb, scb, no == fcb.nActiveSheet);
+    if ((biff8 ? SetIndex97(scb) : SetIndex95(scb)) != 0) return -40;
+    AppendSheetTail(&fcb, scb, no == fcb.nActiveSheet);  // a lost tail record fails the write
     const std::int32_t drawing = GetChartLstSiz(scb, &scb->drawList);
     scb->otherSize = scb->headList.totalSize() + scb->keepList.totalSize() +
                      scb->cellList.totalSize() + scb->tailList.totalSize() + drawing;

@@ -358,7 +358,7 @@ int ListEx::srtapd(std::uint16_t id, int len, const void* dt, int sy, int sx, in
   const auto stored = static_cast<std::size_t>(dlen);
   if (CheckCellRecord(id, static_cast<std::size_t>(len), p, stored, sy, sx, ex) != 0) return -1;
   if (mx_ && AfterTail(sy, sx) && AppendInPlace(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex)) return 0;
-  return InsertImage(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex);
+  return InsertImage(id, static_cast<std::uint16_t>(len), p, stored, sy, sx, ex) == 0 ? 0 : -40;
 }
 
 int ListEx::FindInRow(const RowRun& r, int sx, std::uint32_t* off, std::uint32_t* size) const {

@@ -110,8 +110,8 @@ class ListEx {
   // bytes at dt (the body, then for a FORMULA its ARRAY/STRING records), key
   // (sy, sx, ex). A record at an equal key is replaced whatever its type; a
   // MULBLANK/MULRK of row sy covering sx is split around the new record. fLast
-  // is a hint that the record sorts last; the list checks it. Result 0, or -1
-  // when memory cannot be had or the record is malformed (body shorter than 6
+  // is a hint that the record sorts last; the list checks it. Result 0, -40
+  // when memory cannot be had, or -1 when the record is malformed (body shorter than 6
   // bytes, body row/column not sy/sx, columns outside 0..255, a multiple-cell
   // record whose entries do not run from sx to ex, stored bytes after a
   // non-FORMULA body, or an ARRAY/STRING record on its own).

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "model/cell_records.h"
+#include "platform/fault.h"
 
 namespace QorvexR {
 
@@ -35,13 +36,16 @@ List& List::operator=(List&& o) noexcept {
     prevp_ = std::exchange(o.prevp_, nullptr);
     totalSize_ = std::exchange(o.totalSize_, 0);
     count_ = std::exchange(o.count_, 0);
+    lost_ = std::exchange(o.lost_, false);
   }
   return *this;
 }
 
 ListNodePtr List::Alloc(std::uint16_t id, int len, const void* dt, int dlen, int room) {
   if (len < 0 || len > 0xFFFF || dlen < len || dlen > kMaxStoredCell || room < dlen) return nullptr;
-  void* mem = std::malloc(sizeof(ListNode) + 4 + static_cast<std::size_t>(room));
+  void* mem = platform::InjectFault(platform::FaultPoint::kAlloc) != 0
+                  ? nullptr
+                  : std::malloc(sizeof(ListNode) + 4 + static_cast<std::size_t>(room));
   if (!mem) return nullptr;
   ListNodePtr n(new (mem) ListNode);
   n->dlen = static_cast<std::uint16_t>(dlen);
@@ -74,7 +78,10 @@ void List::Link(ListNode* prvp, ListNode* n) {
 }
 
 int List::AppendNode(ListNodePtr n) {
-  if (!n) return -1;
+  if (!n) {
+    lost_ = true;
+    return -1;
+  }
   Link(tailp_, n.release());
   return 0;
 }
@@ -259,6 +266,7 @@ void List::Release() {
   headp_ = tailp_ = readp_ = curp_ = prevp_ = nullptr;
   totalSize_ = 0;
   count_ = 0;
+  lost_ = false;
 }
 
 int List::Copy(List& src, int bSortMode, int bAppendMode) {

@@ -118,6 +118,9 @@ class List {
   ListNode*& readp() { return readp_; }
   std::int32_t totalSize() const { return totalSize_; }
   std::int32_t count() const { return count_; }
+  // True once an append could not be made (no memory for the record): the
+  // list lacks a record and must not be written. Release clears it.
+  bool Lost() const { return lost_; }
 
  private:
   static ListNodePtr Alloc(std::uint16_t id, int len, const void* dt, int dlen, int room);
@@ -131,6 +134,7 @@ class List {
   ListNode* prevp_ = nullptr;
   std::int32_t totalSize_ = 0;
   std::int32_t count_ = 0;
+  bool lost_ = false;
 };
 
 }  // namespace QorvexR

@@ -1,5 +1,7 @@
 #include "platform/file.h"
 
+#include "platform/fault.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,8 +47,11 @@ int File::Release() noexcept {
 
 bool File::Close() noexcept {
   if (fd_ < 0) return true;
+  // Only a descriptor open for writing has data that a close can lose.
+  const bool faultable = FaultHookInstalled() && (::fcntl(fd_, F_GETFL) & O_ACCMODE) != O_RDONLY;
   int rc = ::close(fd_);
   fd_ = -1;
+  if (rc == 0 && faultable && InjectFault(FaultPoint::kClose) != 0) rc = -1;
   return rc == 0;
 }
 
@@ -67,7 +72,7 @@ std::int64_t File::ReadAt(std::int64_t offset, void* buf, std::size_t n) const {
 }
 
 std::int64_t File::WriteAt(std::int64_t offset, const void* buf, std::size_t n) {
-  if (fd_ < 0 || offset < 0) return -1;
+  if (fd_ < 0 || offset < 0 || InjectFault(FaultPoint::kWrite) != 0) return -1;
   auto* p = static_cast<const unsigned char*>(buf);
   std::size_t done = 0;
   while (done < n) {
@@ -99,7 +104,7 @@ std::int64_t File::Read(void* buf, std::size_t n) {
 }
 
 std::int64_t File::Write(const void* buf, std::size_t n) {
-  if (fd_ < 0) return -1;
+  if (fd_ < 0 || InjectFault(FaultPoint::kWrite) != 0) return -1;
   auto* p = static_cast<const unsigned char*>(buf);
   std::size_t done = 0;
   while (done < n) {
@@ -130,6 +135,6 @@ bool File::Truncate(std::int64_t size) {
   return rc == 0;
 }
 
-bool File::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool File::Sync() { return fd_ >= 0 && InjectFault(FaultPoint::kSync) == 0 && ::fsync(fd_) == 0; }
 
 }  // namespace QorvexR::platform

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -10,10 +11,14 @@
 namespace QorvexR::platform {
 namespace {
 
+// The lock is a flag with its owner under a plain mutex; a timed wait is a
+// wait on a condition variable (a mutex with a timed lock would do the same,
+// but its clock-based lock is invisible to the race detectors).
 struct MutexState {
-  std::timed_mutex mutex;
-  std::atomic<std::thread::id> owner{};
-  unsigned depth = 0;  // touched only by the owner
+  std::mutex guard;
+  std::condition_variable freed;
+  std::thread::id owner{};  // no thread while the lock is free
+  unsigned depth = 0;
 };
 
 // Created on first use and never destroyed, so that a call made while static
@@ -37,19 +42,18 @@ MutexState& State() {
 bool OpenMutex::Lock(unsigned ms) {
   MutexState& s = State();
   const std::thread::id self = std::this_thread::get_id();
-  if (s.owner.load(std::memory_order_relaxed) == self) {
+  std::unique_lock<std::mutex> lock(s.guard);
+  if (s.owner == self) {
     ++s.depth;
     return true;
   }
-  bool taken;
+  auto isFree = [&s] { return s.owner == std::thread::id{}; };
   if (ms == kInfinite) {
-    s.mutex.lock();
-    taken = true;
-  } else {
-    taken = s.mutex.try_lock_for(std::chrono::milliseconds(ms));
+    s.freed.wait(lock, isFree);
+  } else if (!s.freed.wait_for(lock, std::chrono::milliseconds(ms), isFree)) {
+    return false;
   }
-  if (!taken) return false;
-  s.owner.store(self, std::memory_order_relaxed);
+  s.owner = self;
   s.depth = 1;
   return true;
 }
@@ -57,10 +61,12 @@ bool OpenMutex::Lock(unsigned ms) {
 bool OpenMutex::Unlock() {
   if (!g_created.load(std::memory_order_acquire)) return false;
   MutexState& s = State();
-  if (s.owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;
+  std::unique_lock<std::mutex> lock(s.guard);
+  if (s.owner != std::this_thread::get_id()) return false;
   if (--s.depth == 0) {
-    s.owner.store(std::thread::id{}, std::memory_order_relaxed);
-    s.mutex.unlock();
+    s.owner = std::thread::id{};
+    lock.unlock();
+    s.freed.notify_one();
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/tempfile.h"
 
+#include "platform/fault.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -38,9 +40,16 @@ std::uint32_t NextUnique() {
   return static_cast<std::uint32_t>(z ^ (z >> 31));
 }
 
-bool SyncDirectoryOf(const std::string& path) {
-  std::filesystem::path dir = std::filesystem::path(path).parent_path();
-  if (dir.empty()) dir = ".";
+// Flushes the directory entry of path; false when it cannot (the rename it
+// follows is done either way, so this never throws).
+bool SyncDirectoryOf(const std::string& path) noexcept {
+  const std::size_t slash = path.rfind('/');
+  std::string dir;
+  try {
+    dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  } catch (...) {
+    return false;
+  }
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ::fsync(fd) == 0;
@@ -106,7 +115,7 @@ bool ReplaceFile(const std::string& from, const std::string& to, bool keep_mode_
     if (keep_mode_of_target && replacing && ::fchmod(f.fd(), target.st_mode & 0777) != 0) return false;
     if (!f.Close()) return false;
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  if (InjectFault(FaultPoint::kRename) != 0 || ::rename(from.c_str(), to.c_str()) != 0) return false;
   if (replacing) SyncDirectoryOf(to);  // durability of the new name; the rename itself is done
   return true;
 }

@@ -28,6 +28,7 @@ constexpr std::int32_t kErrNotOpen = -3;
 constexpr std::int32_t kErrAction = -6;
 constexpr std::int32_t kErrDataCat = -7;
 constexpr std::int32_t kErrParam = -34;
+constexpr std::int32_t kErrMemory = -40;
 
 constexpr int kColumns = 256;
 constexpr int kRowsPerBlock = 32;
@@ -161,7 +162,9 @@ std::u16string SharedString(const TBookFcb& book, std::uint32_t index, bool read
   // rest would be searched for in vain, record by record.
   if (readMode && index >= sst.tmplDecoded()) return {};
   std::u16string out;
-  if (sst.GetString(index, out) < 0) out.clear();
+  const int rc = sst.GetString(index, out);
+  if (rc == -40) throw std::bad_alloc();  // not an empty text: the read fails
+  if (rc < 0) out.clear();
   return out;
 }
 
@@ -382,7 +385,12 @@ SheetRows* PrepareSheet(TBookFcb& book, CellReadState& st, std::int32_t sheetNo)
     sh.scanned = true;
     return &sh;
   }
-  ReadIndex(st.rd, book.fBiff8 != 0, book.nMaxRows, sh);
+  try {
+    ReadIndex(st.rd, book.fBiff8 != 0, book.nMaxRows, sh);
+  } catch (...) {
+    sh = SheetRows{};  // prepared again by the next read
+    throw;
+  }
   return &sh;
 }
 
@@ -483,7 +491,11 @@ void ScanSheet(TBookFcb& book, RecordReader& rd, SheetRows& sh) {
       pos = rd.next();
     }
   } catch (const std::bad_alloc&) {
-    // keep the rows found so far
+    // A scan that cannot be kept whole is not kept: cells it missed would
+    // read as empty. The caller reports the failure; a later read scans again.
+    sh.scanned = false;
+    sh.segs.clear();
+    throw;
   }
   std::stable_sort(sh.segs.begin(), sh.segs.end(),
                    [](const Segment& a, const Segment& b) { return a.row < b.row; });
@@ -740,7 +752,9 @@ void CollectRow(TBookFcb& book, RecordReader& rd, std::int32_t y, std::int32_t s
 // answers, else from the sheet's table.
 void BuildRow(TBookFcb& book, RecordReader& rd, SheetRows& sh, std::int32_t sheetNo, std::int32_t y,
               RowCache& rc) {
-  rc.sheet = sheetNo;
+  // The cache names no row until this one is complete: a failed allocation
+  // on the way leaves no half row to be read later.
+  rc.sheet = -1;
   rc.row = y;
   rc.cells.clear();
   rc.column.fill(-1);
@@ -750,6 +764,7 @@ void BuildRow(TBookFcb& book, RecordReader& rd, SheetRows& sh, std::int32_t shee
     if (off >= 0) {
       rc.fromIndex = true;
       CollectRow(book, rd, y, off, sh.blockEnd, rc);
+      rc.sheet = sheetNo;
       return;
     }
     ScanSheet(book, rd, sh);
@@ -757,6 +772,7 @@ void BuildRow(TBookFcb& book, RecordReader& rd, SheetRows& sh, std::int32_t shee
   auto it = std::lower_bound(sh.segs.begin(), sh.segs.end(), y,
                              [](const Segment& s, std::int32_t r) { return s.row < r; });
   for (; it != sh.segs.end() && it->row == y; ++it) CollectRow(book, rd, y, it->start, it->end, rc);
+  rc.sheet = sheetNo;
 }
 
 }  // namespace
@@ -815,8 +831,10 @@ std::int32_t GetYPos(TBookFcb& book, std::int32_t sheetStart, std::int32_t row) 
   return -1;
 }
 
-std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
-                      std::int32_t& type, std::int32_t& lng, double& dbl, std::span<char16_t> text) {
+namespace {
+
+std::int32_t ReadCellAt(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
+                        std::int32_t& type, std::int32_t& lng, double& dbl, std::span<char16_t> text) {
   CFCB* fcb = FcbFromId(dwID);
   if (fcb == nullptr || !fcb->pBookFcb) return kErrFileHandle;
   if (!fcb->fReadMode) return kErrAction;
@@ -849,6 +867,20 @@ std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, 
     // Anything the index does not answer is looked for in the sheet itself.
     ScanSheet(book, st.rd, *sh);
     BuildRow(book, st.rd, *sh, SheetNo, y, rc);
+  }
+}
+
+}  // namespace
+
+std::int32_t XP_ReadW(std::uint32_t dwID, std::int32_t SheetNo, std::int32_t x, std::int32_t y,
+                      std::int32_t& type, std::int32_t& lng, double& dbl, std::span<char16_t> text) {
+  // The readers' caches are left consistent by a failed allocation (a row,
+  // a scan or an index is kept only whole); the read itself fails.
+  try {
+    return ReadCellAt(dwID, SheetNo, x, y, type, lng, dbl, text);
+  } catch (const std::bad_alloc&) {
+    if (!text.empty()) text[0] = u'\0';
+    return kErrMemory;
   }
 }
 

@@ -238,10 +238,12 @@ int TBookFcb::LoadSheetList() {
           std::memcpy(FirstXf.data(), body, len < FirstXf.size() ? len : FirstXf.size());
         break;
       case kRecSst:
-        pStrBlock->BlockAreaCopy(std::span<const std::uint8_t>(body, len));
-        break;
       case kRecContinue:
-        if (lastId == kRecSst) pStrBlock->BlockAreaCopy(std::span<const std::uint8_t>(body, len));
+        // A string table that cannot be kept whole makes the book unreadable:
+        // its texts would read as empty.
+        if ((id == kRecSst || lastId == kRecSst) &&
+            pStrBlock->BlockAreaCopy(std::span<const std::uint8_t>(body, len)) == -40)
+          return 0;
         break;
       case kRecExtSst:
         pStrBlock->FF_TableSet(std::span<const std::uint8_t>(body, len));
@@ -287,7 +289,7 @@ int TBookFcb::LoadSheetList() {
         break;
     }
   }
-  pStrBlock->SetStringTable();
+  if (pStrBlock->SetStringTable() == -40) return 0;  // texts would read as empty
   return static_cast<int>(pSheetList.size());
 }
 

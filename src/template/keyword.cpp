@@ -1,28 +1,53 @@
 #include "template/keyword.h"
 
+#include <mutex>
+#include <shared_mutex>
+
 #include "platform/codepage.h"
 
 namespace QorvexR {
 namespace {
-std::u16string& Keyword() {
-  static std::u16string keyword = u"**";
-  return keyword;
+
+// The keyword is the one setting shared by every book of the process: a
+// reader-writer lock lets books read it from any thread while one sets it.
+struct KeywordState {
+  std::shared_mutex lock;
+  std::u16string keyword = u"**";
+  std::string utf8 = "**";
+};
+
+KeywordState& State() {
+  static KeywordState state;
+  return state;
 }
-std::string& KeywordUtf8() {
-  static std::string keyword = "**";
-  return keyword;
-}
+
 }  // namespace
 
-const std::u16string& TemplateKeyword() { return Keyword(); }
-const std::string& TemplateKeywordUtf8() { return KeywordUtf8(); }
-void SetTemplateKeyword(std::u16string_view keyword) {
-  Keyword() = std::u16string(keyword);
-  KeywordUtf8() = platform::Utf16ToUtf8(keyword);
+std::u16string TemplateKeyword() {
+  KeywordState& s = State();
+  std::shared_lock lock(s.lock);
+  return s.keyword;
 }
+
+std::string TemplateKeywordUtf8() {
+  KeywordState& s = State();
+  std::shared_lock lock(s.lock);
+  return s.utf8;
+}
+
+void SetTemplateKeyword(std::u16string_view keyword) {
+  std::u16string k(keyword);
+  std::string utf8 = platform::Utf16ToUtf8(keyword);
+  KeywordState& s = State();
+  std::unique_lock lock(s.lock);
+  s.keyword = std::move(k);
+  s.utf8 = std::move(utf8);
+}
+
 bool StartsWithKeyword(std::u16string_view text) {
-  const std::u16string& k = Keyword();
-  return !k.empty() && text.substr(0, k.size()) == k;
+  KeywordState& s = State();
+  std::shared_lock lock(s.lock);
+  return !s.keyword.empty() && text.substr(0, s.keyword.size()) == s.keyword;
 }
 
 }  // namespace QorvexR

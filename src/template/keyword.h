@@ -8,9 +8,10 @@
 
 namespace QorvexR {
 
-const std::u16string& TemplateKeyword();
+// Copies: another thread may set the keyword meanwhile.
+std::u16string TemplateKeyword();
 // The same as UTF-8.
-const std::string& TemplateKeywordUtf8();
+std::string TemplateKeywordUtf8();
 void SetTemplateKeyword(std::u16string_view keyword);
 // True when text begins with the keyword.
 bool StartsWithKeyword(std::u16string_view text);

@@ -530,8 +530,10 @@ std::int32_t Intake::Sheet(std::int32_t no) {
 
 std::int32_t Intake::PutCell(CSCB& scb, std::uint16_t id, const std::uint8_t* body, int len, int dlen, int row,
                              int sx, int ex) {
-  // A record the cell list refuses as malformed is dropped.
-  if (scb.cellList.srtapd(id, len, body, row, sx, ex, 1, dlen) != 0) return 0;
+  // A record the cell list refuses as malformed is dropped; one it has no
+  // memory for fails the intake.
+  if (const int rc = scb.cellList.srtapd(id, len, body, row, sx, ex, 1, dlen); rc != 0)
+    return rc == -40 ? kNotTakenIn : 0;
   ExtendKeys(scb, row, sx);
   if (ex != sx) ExtendKeys(scb, row, ex);
   return 0;
@@ -779,7 +781,7 @@ std::int32_t Intake::Cell(CSCB& scb) {
       if (sstDropped_) return kNotTakenIn;
       if (tpl_.pStrBlock == nullptr) return 0;
       if (!tpl_.pStrBlock->TemplateText(isst, text)) {
-        tpl_.pStrBlock->GetString(isst, owned);
+        if (tpl_.pStrBlock->GetString(isst, owned) == -40) return kNotTakenIn;
         text = owned;
       }
     } else {

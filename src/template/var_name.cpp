@@ -109,6 +109,6 @@ void CVarName::SetKeyWord(std::u16string_view keyword) {
   SetTemplateKeyword(keyword);
 }
 
-const std::u16string& CVarName::GetKeyWord() { return TemplateKeyword(); }
+std::u16string CVarName::GetKeyWord() { return TemplateKeyword(); }
 
 }  // namespace QorvexR

@@ -71,7 +71,7 @@ class CVarName {
   static int IsKeyWord(std::u16string_view text);
   // Ignored when empty or 65 units or longer.
   static void SetKeyWord(std::u16string_view keyword);
-  static const std::u16string& GetKeyWord();
+  static std::u16string GetKeyWord();
 
  private:
   std::vector<std::unique_ptr<XLRec_VarName>> recs_;
