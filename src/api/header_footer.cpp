@@ -78,48 +78,58 @@ void CExcelCtrl::GetHeaderFooter(std::uint32_t dwID, std::int32_t nSheetNo, std:
 }
 
 void Qorvex::Header(std::string_view left, std::string_view center, std::string_view right) {
-  if (!m_->IsValid()) return;
-  m_->SetError(XP_PutHeadFooterW(m_->Book(), m_->Sheet(), U16(left), U16(center), U16(right), 0));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    m_->SetError(XP_PutHeadFooterW(m_->Book(), m_->Sheet(), U16(left), U16(center), U16(right), 0));
+  });
 }
 
 void Qorvex::Footer(std::string_view left, std::string_view center, std::string_view right) {
-  if (!m_->IsValid()) return;
-  m_->SetError(XP_PutHeadFooterW(m_->Book(), m_->Sheet(), U16(left), U16(center), U16(right), 1));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    m_->SetError(XP_PutHeadFooterW(m_->Book(), m_->Sheet(), U16(left), U16(center), U16(right), 1));
+  });
 }
 
 void Qorvex::GetHeaderFooter2(std::string& header, std::string& footer) const {
-  header.clear();
-  footer.clear();
-  if (!m_->IsValid()) return;
-  std::u16string h, f;
-  if (XP_GetHeadFootW(m_->Book(), m_->Sheet(), h, f) != 0) return;
-  header = U8(h);
-  footer = U8(f);
+  m_->Guard([&] {
+    header.clear();
+    footer.clear();
+    if (!m_->IsValid()) return;
+    std::u16string h, f;
+    if (XP_GetHeadFootW(m_->Book(), m_->Sheet(), h, f) != 0) return;
+    header = U8(h);
+    footer = U8(f);
+  });
 }
 
 void Qorvex::GetHeaderFooter(std::string& leftheader, std::string& centerheader, std::string& rightheader,
                              std::string& leftfooter, std::string& centerfooter, std::string& rightfooter,
                              std::int32_t nAllPage) const {
-  std::string* out[6] = {&leftheader, &centerheader, &rightheader, &leftfooter, &centerfooter, &rightfooter};
-  for (std::string* s : out) s->clear();
-  if (!m_->IsValid()) return;
-  std::u16string t[6];
-  CExcelCtrl::GetHeaderFooter(m_->Book(), m_->Sheet(), t[0], t[1], t[2], t[3], t[4], t[5], nAllPage);
-  for (int i = 0; i < 6; ++i) *out[i] = U8(t[i]);
+  m_->Guard([&] {
+    std::string* out[6] = {&leftheader, &centerheader, &rightheader, &leftfooter, &centerfooter, &rightfooter};
+    for (std::string* s : out) s->clear();
+    if (!m_->IsValid()) return;
+    std::u16string t[6];
+    CExcelCtrl::GetHeaderFooter(m_->Book(), m_->Sheet(), t[0], t[1], t[2], t[3], t[4], t[5], nAllPage);
+    for (int i = 0; i < 6; ++i) *out[i] = U8(t[i]);
+  });
 }
 
 std::int32_t Qorvex::FormatHeaderFooter(std::string_view headerfooter, std::span<TextInfo> textinfo,
                                         std::int32_t mode, std::int32_t page, std::int32_t allpage,
                                         std::string_view sheet, std::int32_t& size) {
-  if (!m_->m_pExcelCtrl) return 0;
-  const RenderedHeadFoot r = FormatHeadFoot(mode, page, allpage, U16(sheet), U16(headerfooter),
-                                            platform::GetLocalTime(), {kHeadFootUnits, kHeadFootRuns});
-  size = static_cast<std::int32_t>(r.units.size() * 2);
-  const std::size_t runs = r.RunCount();
-  const std::size_t filled = std::min(runs, textinfo.size());
-  for (std::size_t i = 0; i < filled; ++i) FillTextInfo(r, i, textinfo[i]);
-  m_->SetError(filled < runs ? errParam : errNoError);
-  return static_cast<std::int32_t>(runs);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    if (!m_->m_pExcelCtrl) return 0;
+    const RenderedHeadFoot r = FormatHeadFoot(mode, page, allpage, U16(sheet), U16(headerfooter),
+                                              platform::GetLocalTime(), {kHeadFootUnits, kHeadFootRuns});
+    size = static_cast<std::int32_t>(r.units.size() * 2);
+    const std::size_t runs = r.RunCount();
+    const std::size_t filled = std::min(runs, textinfo.size());
+    for (std::size_t i = 0; i < filled; ++i) FillTextInfo(r, i, textinfo[i]);
+    m_->SetError(filled < runs ? errParam : errNoError);
+    return static_cast<std::int32_t>(runs);
+  });
 }
 
 }  // namespace QorvexR

@@ -31,64 +31,78 @@ std::uint64_t NextDevModeSerial() {
 
 void Qorvex::SetPaperSize(double height, double width, std::string_view papername,
                           std::string_view printername) {
-  if (!m_->IsValid()) return;
-  std::uint16_t len = 0, wid = 0;
-  if (!ToTenths(height, len) || !ToTenths(width, wid)) return m_->SetError(errParam);
-  // The paper name always counts as given, an empty one too.
-  m_->SetError(XP_SetPaperSize(m_->Book(), m_->Sheet(), len, wid, papername, printername));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    std::uint16_t len = 0, wid = 0;
+    if (!ToTenths(height, len) || !ToTenths(width, wid)) return m_->SetError(errParam);
+    // The paper name always counts as given, an empty one too.
+    m_->SetError(XP_SetPaperSize(m_->Book(), m_->Sheet(), len, wid, papername, printername));
+  });
 }
 
 void Qorvex::GetPaperSize(std::int32_t& length, std::int32_t& width, std::string& papername) const {
-  if (!m_->IsValid()) return;
-  papername.clear();
-  m_->SetError(XP_GetPaperSize(m_->Book(), m_->Sheet(), &length, &width, &papername));
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    papername.clear();
+    m_->SetError(XP_GetPaperSize(m_->Book(), m_->Sheet(), &length, &width, &papername));
+  });
 }
 
 Size Qorvex::GetPaperSize(std::int32_t lPaperType) const {
-  Size s;
-  if (!m_->m_pExcelCtrl) {
-    m_->SetError(errOther);
+  return m_->Guard(Size{}, [&]() -> Size {
+    Size s;
+    if (!m_->m_pExcelCtrl) {
+      m_->SetError(errOther);
+      return s;
+    }
+    GetPaperDimensions(lPaperType, s.width, s.height);
     return s;
-  }
-  GetPaperDimensions(lPaperType, s.width, s.height);
-  return s;
+  });
 }
 
 DevModeHandle Qorvex::GetDevMode(std::string_view strPrinterName) {
-  m_->m_pDevMode.reset();
-  DevMode dm;
-  if (!GetPrinterDevMode(strPrinterName, dm)) {
-    m_->SetError(errParam);
-    return {};
-  }
-  m_->m_pDevMode = std::make_unique<DevMode>(std::move(dm));
-  m_->m_devModeSerial = NextDevModeSerial();
-  m_->SetError(errNoError);
-  return DevModeHandle(m_->m_pDevMode.get(), m_->m_devModeSerial);
+  return m_->Guard(DevModeHandle{}, [&]() -> DevModeHandle {
+    m_->m_pDevMode.reset();
+    DevMode dm;
+    if (!GetPrinterDevMode(strPrinterName, dm)) {
+      m_->SetError(errParam);
+      return {};
+    }
+    m_->m_pDevMode = std::make_unique<DevMode>(std::move(dm));
+    m_->m_devModeSerial = NextDevModeSerial();
+    m_->SetError(errNoError);
+    return DevModeHandle(m_->m_pDevMode.get(), m_->m_devModeSerial);
+  });
 }
 
 void Qorvex::ReleaseDevMode(DevModeHandle hDevMode) {
-  if (!m_->m_pDevMode || hDevMode.serial_ != m_->m_devModeSerial) return m_->SetError(errParam);
-  m_->m_pDevMode.reset();
-  m_->SetError(errNoError);
+  m_->Guard([&] {
+    if (!m_->m_pDevMode || hDevMode.serial_ != m_->m_devModeSerial) return m_->SetError(errParam);
+    m_->m_pDevMode.reset();
+    m_->SetError(errNoError);
+  });
 }
 
 std::int32_t Qorvex::GetPaperCount(std::string_view strPrinterName) {
-  std::vector<platform::PrinterPaper> papers;
-  if (!GetPrinterPapers(strPrinterName, papers)) {
-    m_->SetError(errParam);
-    return -1;
-  }
-  m_->SetError(errNoError);
-  return static_cast<std::int32_t>(papers.size());
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::vector<platform::PrinterPaper> papers;
+    if (!GetPrinterPapers(strPrinterName, papers)) {
+      m_->SetError(errParam);
+      return -1;
+    }
+    m_->SetError(errNoError);
+    return static_cast<std::int32_t>(papers.size());
+  });
 }
 
 void Qorvex::GetPaperInfo(std::string_view strPrinterName, std::span<PaperInfo> paperinfo) {
-  std::vector<platform::PrinterPaper> papers;
-  if (!GetPrinterPapers(strPrinterName, papers) || paperinfo.size() < papers.size()) return m_->SetError(errParam);
-  for (std::size_t i = 0; i < papers.size(); ++i)
-    paperinfo[i] = PaperInfo{papers[i].code, papers[i].name, papers[i].width, papers[i].length};
-  m_->SetError(errNoError);
+  m_->Guard([&] {
+    std::vector<platform::PrinterPaper> papers;
+    if (!GetPrinterPapers(strPrinterName, papers) || paperinfo.size() < papers.size()) return m_->SetError(errParam);
+    for (std::size_t i = 0; i < papers.size(); ++i)
+      paperinfo[i] = PaperInfo{papers[i].code, papers[i].name, papers[i].width, papers[i].length};
+    m_->SetError(errNoError);
+  });
 }
 
 }  // namespace QorvexR
