@@ -4,9 +4,11 @@
 set -euo pipefail
 # fontconfig and FreeType for screen fonts (with one font family to measure);
 # LibreOffice (without its desktop parts) and its Python bridge check edits
-# and formulas against an independent spreadsheet.
+# and formulas against an independent spreadsheet. nettle for the ciphers of
+# encrypted books; msoffcrypto-tool decrypts them independently in the tests.
 packages=(g++ cmake make pkg-config libgtest-dev python3 python3-olefile python3-xlrd
           libfontconfig-dev libfreetype-dev fonts-dejavu-core
+          nettle-dev python3-msoffcrypto-tool
           libreoffice-calc-nogui python3-uno "$@")
 missing=()
 for p in "${packages[@]}"; do

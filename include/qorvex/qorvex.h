@@ -82,6 +82,7 @@ enum xlErrorNo : std::int32_t {
   errStream = 303,
   errProtect = 304,
   errDoubleOpen = 305,
+  errPassword = 306,  // the book is encrypted with a password (only the format's default one opens)
   errMutex = 400,
   errMaxFileName = 401,
   errInvalidFileName = 402,

@@ -218,6 +218,30 @@ TEST(Session, ErrorMessages) {
   EXPECT_EQ(xl.ErrorMessage(), "無効なファイルハンドルです。");
 }
 
+// A book stored with the format's default password opens in both modes; one
+// of any other password is refused in both, as password-protected.
+TEST(Session, EncryptedBooks) {
+  ScratchDir dir;
+  Qorvex xl;
+  ASSERT_EQ(xl.ReadBook(qtest::DataPath("corpus/refuse/poi-50833.xls")), 0) << xl.ErrorMessage();
+  EXPECT_EQ(xl.Cell("A1").Str(), "test cell value");
+  xl.CloseBook(false);
+  ASSERT_EQ(xl.OpenBook(dir.File("saved.xls"), qtest::DataPath("corpus/refuse/phpss-pwtest3.xls")), 0)
+      << xl.ErrorMessage();
+  xl.CloseBook(true);
+  EXPECT_EQ(xl.ErrorNo(), errNoError);
+  ASSERT_EQ(xl.ReadBook(dir.File("saved.xls")), 0) << xl.ErrorMessage();
+  xl.CloseBook(false);
+
+  const std::string other = qtest::DataPath("corpus/refuse/pe-pers-encrypted-RC4-pass-11.xls");
+  EXPECT_EQ(xl.ReadBook(other), -306);
+  EXPECT_EQ(xl.ErrorNo(), errPassword);
+  EXPECT_EQ(xl.ErrorMessage(), "パスワードで保護されたファイルです。");
+  EXPECT_EQ(xl.OpenBook(dir.File("out.xls"), other), -306);
+  EXPECT_EQ(xl.ErrorNo(), errPassword);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"saved.xls"});
+}
+
 TEST(Session, StaleBookIdentifiersAreRefused) {
   ScratchDir dir;
   Qorvex xl;

@@ -1,0 +1,36 @@
+#!/usr/bin/python3
+"""Decrypts an encrypted .xls book with msoffcrypto-tool, independently of
+the library: decrypt_book.py IN OUT [PASSWORD]. The password defaults to the
+format's built-in one (VelvetSweatshop).
+
+Exit status 0 when OUT is written, 2 when the password does not open IN,
+3 when msoffcrypto-tool is not installed, 4 for a book it does not take
+(BIFF5), 1 for any other failure.
+"""
+import sys
+
+try:
+    import msoffcrypto
+except ImportError:
+    sys.exit(3)
+
+
+def main():
+    src, dst = sys.argv[1], sys.argv[2]
+    password = sys.argv[3] if len(sys.argv) > 3 else "VelvetSweatshop"
+    with open(src, "rb") as f:
+        try:
+            office = msoffcrypto.OfficeFile(f)
+        except msoffcrypto.exceptions.FileFormatError:
+            return 4
+        try:
+            office.load_key(password=password)
+        except msoffcrypto.exceptions.InvalidKeyError:
+            return 2
+        with open(dst, "wb") as out:
+            office.decrypt(out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
