@@ -249,15 +249,16 @@ class Rc4Cipher final : public StreamCipher {
     offset_ = 0;
     keyed_ = true;
   }
+  // Steps over n bytes of the key stream (n < 1024).
   void Skip(std::uint32_t n) {
-    std::uint8_t sink[kRc4Block] = {};
     if (n == 0) return;
-    arcfour_crypt(&ctx_, n, sink, sink);  // the key stream only: sink's bytes do not matter
+    arcfour_crypt(&ctx_, n, sink_.data(), sink_.data());  // what sink_ holds does not matter
     offset_ += n;
   }
 
   std::unique_ptr<BlockKeys> keys_;
   arcfour_ctx ctx_{};
+  std::array<std::uint8_t, kRc4Block> sink_{};
   std::uint32_t block_ = 0, offset_ = 0;
   bool keyed_ = false;
 };

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "storage/book_fcb.h"
 #include "support/test_support.h"
 
@@ -105,20 +107,29 @@ TEST(DecryptWorkbookStream, OtherPasswordsAndBrokenFilePassAreRefused) {
   EXPECT_EQ(crypt::DecryptWorkbookStream(plain, true), crypt::StreamEncryption::kNone);
 }
 
-// XOR obfuscation: a BIFF8 book of a known password decrypts into records a
-// reader can take: its sheet names (encrypted after their first 4 bytes) come
-// out as the desktop program names sheets.
-TEST(DecryptWorkbookStream, XorObfuscationWithAKnownPassword) {
+// Books of known passwords decrypt with them (and not with the default
+// one): as the reference tool decrypts them where it can (RC4 CryptoAPI of
+// 40 and 128 bits; it takes no XOR obfuscation and stops on the short last
+// record of one RC4 book), and into records whose sheet names (encrypted
+// after their first 4 bytes) come out as the desktop program names sheets.
+TEST(DecryptWorkbookStream, KnownPasswords) {
   struct Case {
     const char* file;
     bool biff8;
-    std::u16string_view password;
+    const char* password;
+    const char* firstSheet;  // UTF-8
+    bool reference;          // the tool decrypts it
   };
-  for (const Case& c : {Case{"poi-xor-encryption-abc.xls", true, u"abc"},
-                        Case{"sheetjs-password_2002_40_xor.xls", true, u"password"},
-                        Case{"sheetjs-biff5-password_2002_40_xor.xls", false, u"password"}}) {
+  for (const Case& c : {Case{"poi-xor-encryption-abc.xls", true, "abc", "Sheet1", false},
+                        Case{"sheetjs-password_2002_40_xor.xls", true, "password", "Sheet1", false},
+                        Case{"sheetjs-biff5-password_2002_40_xor.xls", false, "password", "Sheet1", false},
+                        Case{"sheetjs-password_2002_40_972000.xls", true, "password", "Sheet1", false},
+                        Case{"pe-pers-encrypted-RC4-pass-11.xls", true, "11", "Лист1", true},
+                        Case{"sheetjs-password_2002_128_strong.xls", true, "password", "Sheet1", true},
+                        Case{"poi-35897-type4.xls", true, "freedom", "Sheet1", true}}) {
     SCOPED_TRACE(c.file);
-    auto recs = qtest::ReadWorkbookRecords(qtest::DataPath(std::string("corpus/refuse/") + c.file));
+    const std::string path = qtest::DataPath(std::string("corpus/refuse/") + c.file);
+    const auto recs = qtest::ReadWorkbookRecords(path);
     ASSERT_FALSE(recs.empty());
     std::vector<std::uint8_t> stream;
     for (const auto& r : recs) {
@@ -127,21 +138,45 @@ TEST(DecryptWorkbookStream, XorObfuscationWithAKnownPassword) {
     }
     std::vector<std::uint8_t> wrong = stream;
     EXPECT_EQ(crypt::DecryptWorkbookStream(wrong, c.biff8), crypt::StreamEncryption::kPassword);
-    ASSERT_EQ(crypt::DecryptWorkbookStream(stream, c.biff8, c.password), crypt::StreamEncryption::kDecrypted);
-    std::vector<std::string> names;
+    const std::u16string password(c.password, c.password + std::strlen(c.password));
+    ASSERT_EQ(crypt::DecryptWorkbookStream(stream, c.biff8, password), crypt::StreamEncryption::kDecrypted);
+    std::vector<qtest::StreamRec> ours;
     for (std::size_t pos = 0; pos + 4 <= stream.size();) {
-      const std::uint16_t id = static_cast<std::uint16_t>(stream[pos] | stream[pos + 1] << 8);
       const std::size_t len = static_cast<std::size_t>(stream[pos + 2] | stream[pos + 3] << 8);
-      if (id == kRecBoundSheet) {
-        const std::size_t at = pos + 4 + (c.biff8 ? 8 : 7);
-        names.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(at),
-                           stream.begin() + static_cast<std::ptrdiff_t>(at + stream[pos + 4 + 6]));
-      }
-      if (id == kRecEof) break;
+      ours.push_back({static_cast<std::uint16_t>(stream[pos] | stream[pos + 1] << 8),
+                      std::vector<std::uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                                                stream.begin() + static_cast<std::ptrdiff_t>(pos + 4 + len)),
+                      static_cast<std::uint32_t>(pos)});
       pos += 4 + len;
     }
+    qtest::ScratchDir dir;
+    const std::string reference = dir.File("reference.xls");
+    std::string out;
+    const int rc = qtest::RunPython("decrypt_book.py", {path, reference, c.password}, out);
+    if (rc == 3) GTEST_SKIP() << "msoffcrypto-tool is not installed";
+    if (c.reference) {
+      ASSERT_EQ(rc, 0) << out;
+      const auto theirs = qtest::ReadWorkbookRecords(reference);
+      ASSERT_EQ(ours.size(), theirs.size());
+      for (std::size_t i = 0; i < ours.size(); ++i) {
+        if (ours[i].id == kRecFilePass) continue;
+        ASSERT_EQ(ours[i].body, theirs[i].body) << "record " << i << " id " << ours[i].id;
+      }
+    }
+    std::vector<std::string> names;
+    for (const auto& r : ours) {
+      if (r.id == kRecEof) break;
+      if (r.id != kRecBoundSheet) continue;
+      const std::size_t at = c.biff8 ? 8 : 7, width = c.biff8 && (r.body[7] & 1) ? 2 : 1;
+      ASSERT_GE(r.body.size(), at + width * r.body[6]);
+      std::u16string name;
+      for (std::size_t i = 0; i < r.body[6]; ++i)
+        name.push_back(static_cast<char16_t>(width == 1 ? r.body[at + i]
+                                                        : r.body[at + 2 * i] | r.body[at + 2 * i + 1] << 8));
+      names.push_back(platform::Utf16ToUtf8(name));
+    }
     ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names[0], "Sheet1");
+    EXPECT_EQ(names[0], c.firstSheet);
   }
 }
 

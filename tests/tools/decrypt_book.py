@@ -5,7 +5,7 @@ format's built-in one (VelvetSweatshop).
 
 Exit status 0 when OUT is written, 2 when the password does not open IN,
 3 when msoffcrypto-tool is not installed, 4 for a book it does not take
-(BIFF5), 1 for any other failure.
+(BIFF5, XOR obfuscation), 1 for any other failure.
 """
 import sys
 
@@ -27,8 +27,13 @@ def main():
             office.load_key(password=password)
         except msoffcrypto.exceptions.InvalidKeyError:
             return 2
-        with open(dst, "wb") as out:
-            office.decrypt(out)
+        except msoffcrypto.exceptions.DecryptionError:
+            return 4
+        try:
+            with open(dst, "wb") as out:
+                office.decrypt(out)
+        except msoffcrypto.exceptions.DecryptionError:
+            return 4
     return 0
 
 
