@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,6 +106,28 @@ TEST(DecryptWorkbookStream, OtherPasswordsAndBrokenFilePassAreRefused) {
   }
   std::vector<std::uint8_t> plain = qtest::Frame({{kRecBof, qtest::Bof8(0x0005)}, {kRecEof, {}}, {kRecFilePass, {}}});
   EXPECT_EQ(crypt::DecryptWorkbookStream(plain, true), crypt::StreamEncryption::kNone);
+}
+
+// A stream cut anywhere decrypts into the same bytes as the whole one up to
+// the cut: a record cut short is decrypted as far as it goes, nothing is
+// read past the end.
+TEST(DecryptWorkbookStream, CutStreamsDecryptAsFarAsTheyGo) {
+  std::vector<std::uint8_t> whole;
+  for (const auto& r : qtest::ReadWorkbookRecords(qtest::DataPath("corpus/refuse/poi-50833.xls"))) {
+    const std::vector<std::uint8_t> framed = qtest::Frame({{r.id, r.body}});
+    whole.insert(whole.end(), framed.begin(), framed.end());
+  }
+  std::vector<std::uint8_t> plain = whole;
+  ASSERT_EQ(crypt::DecryptWorkbookStream(plain, true), crypt::StreamEncryption::kDecrypted);
+  std::size_t filePassEnd = 0;
+  while (filePassEnd + 4 <= whole.size() && (whole[filePassEnd] | whole[filePassEnd + 1] << 8) != kRecFilePass)
+    filePassEnd += 4 + static_cast<std::size_t>(whole[filePassEnd + 2] | whole[filePassEnd + 3] << 8);
+  filePassEnd += 4 + 54;
+  for (std::size_t cut = filePassEnd; cut < whole.size(); cut += 97) {
+    std::vector<std::uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    ASSERT_EQ(crypt::DecryptWorkbookStream(part, true), crypt::StreamEncryption::kDecrypted) << cut;
+    ASSERT_TRUE(std::equal(part.begin(), part.end(), plain.begin())) << cut;
+  }
 }
 
 // Books of known passwords decrypt with them (and not with the default
