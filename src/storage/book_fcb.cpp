@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "biff/sst.h"
 #include "platform/codepage.h"
@@ -198,13 +199,15 @@ int TBookFcb::DecryptStream() {
   if (Lseek(0) != 0 || ReadStrm(image.data(), static_cast<std::uint32_t>(size)) != static_cast<std::uint32_t>(size))
     return -2;
   if (crypt::DecryptWorkbookStream(image, fBiff8 != 0) != crypt::StreamEncryption::kDecrypted) return -5;
-  if (pFile) pFile->Close();
-  pFile.reset();
+  std::unique_ptr<RawStream> decrypted;
   try {
-    adapter_ = std::make_unique<MemoryStream>(std::move(image));
+    decrypted = std::make_unique<MemoryStream>(std::move(image));
   } catch (const std::bad_alloc&) {
     return -2;
   }
+  pFile->Close();
+  pFile.reset();
+  adapter_ = std::move(decrypted);
   if (AttachCache() != 0) return -2;
   fDecrypted = 1;
   return 0;
