@@ -299,11 +299,10 @@ int TBookFcb::LoadSheetList() {
         if (fDecrypted) break;
         fFilePass = 1;
         return 0;
-      case kRecProtect:
-        // A locked structure is why a book is stored with the default
-        // password: such a book opens; any other protected workbook does not.
-        if (len >= 2 && Le16(body) != 0 && !fDecrypted) return 0;
-        break;
+      // A PROTECT of the globals locks the book's structure (its sheets),
+      // which guards editing, not reading: the desktop program stores such a
+      // book encrypted with the default password, and saved unencrypted from
+      // a template it keeps the lock; both open.
       case kRecXf:
         if (Le16(FirstXf.data() + 4) == 0)
           std::memcpy(FirstXf.data(), body, len < FirstXf.size() ? len : FirstXf.size());

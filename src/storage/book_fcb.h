@@ -91,7 +91,7 @@ class TBookFcb : public TCompoFil {
   // the format. 0, -1 (file or class) or -2 (stream).
   int CreateFileA(platform::File file, int Is97);
   // Existing book, read only. 0, -1 (not a compound file), -2 (no workbook
-  // stream, no sheet, protected workbook), -4 (both streams), -5 (encrypted
+  // stream, no sheet), -4 (both streams), -5 (encrypted
   // with a password other than the format's default one). A book encrypted
   // with the default password is decrypted whole in memory and read as any
   // other (fDecrypted set).
@@ -118,8 +118,7 @@ class TBookFcb : public TCompoFil {
   std::int32_t StreamSize() const;
 
   // Reads the globals of an opened book; returns the number of sheets (0 for
-  // a protected workbook, or for an encrypted book not yet decrypted, which
-  // sets fFilePass).
+  // an encrypted book not yet decrypted, which sets fFilePass).
   int LoadSheetList();
   // Positions at the BOF of sheet SheetNo; returns SheetNo or -1.
   int SeekSheetTop(int SheetNo);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -226,12 +227,18 @@ TEST(Session, EncryptedBooks) {
   ASSERT_EQ(xl.ReadBook(qtest::DataPath("corpus/refuse/poi-50833.xls")), 0) << xl.ErrorMessage();
   EXPECT_EQ(xl.Cell("A1").Str(), "test cell value");
   xl.CloseBook(false);
-  ASSERT_EQ(xl.OpenBook(dir.File("saved.xls"), qtest::DataPath("corpus/refuse/phpss-pwtest3.xls")), 0)
-      << xl.ErrorMessage();
-  xl.CloseBook(true);
-  EXPECT_EQ(xl.ErrorNo(), errNoError);
-  ASSERT_EQ(xl.ReadBook(dir.File("saved.xls")), 0) << xl.ErrorMessage();
-  xl.CloseBook(false);
+  // Saved unencrypted; a locked structure (poi-50833) stays locked, and the
+  // saved book reads.
+  for (const char* tpl : {"phpss-pwtest3.xls", "poi-50833.xls"}) {
+    ASSERT_EQ(xl.OpenBook(dir.File(tpl), qtest::DataPath(std::string("corpus/refuse/") + tpl)), 0)
+        << tpl << ": " << xl.ErrorMessage();
+    xl.Cell("B2").Str("saved");
+    xl.CloseBook(true);
+    EXPECT_EQ(xl.ErrorNo(), errNoError) << tpl;
+    ASSERT_EQ(xl.ReadBook(dir.File(tpl)), 0) << tpl << ": " << xl.ErrorMessage();
+    EXPECT_EQ(xl.Cell("B2").Str(), "saved") << tpl;
+    xl.CloseBook(false);
+  }
 
   const std::string other = qtest::DataPath("corpus/refuse/pe-pers-encrypted-RC4-pass-11.xls");
   EXPECT_EQ(xl.ReadBook(other), -306);
@@ -239,7 +246,9 @@ TEST(Session, EncryptedBooks) {
   EXPECT_EQ(xl.ErrorMessage(), "パスワードで保護されたファイルです。");
   EXPECT_EQ(xl.OpenBook(dir.File("out.xls"), other), -306);
   EXPECT_EQ(xl.ErrorNo(), errPassword);
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"saved.xls"});
+  std::vector<std::string> left = dir.Entries();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"phpss-pwtest3.xls", "poi-50833.xls"}));
 }
 
 TEST(Session, StaleBookIdentifiersAreRefused) {

@@ -159,7 +159,7 @@ TEST(Refusals, ReadAndTemplateOpens) {
   const std::vector<RefusalCase> cases = {
       {"plain book", {{"Workbook", Workbook(none, oneSheet)}}, 0, 0},
       {"encrypted", {{"Workbook", Workbook({{0x002F, {0, 0, 1, 0, 1, 0}}}, oneSheet)}}, -306, -306},
-      {"protected workbook", {{"Workbook", Workbook({{0x0012, Protect(1)}}, oneSheet)}}, -1, -302},
+      {"workbook with a locked structure", {{"Workbook", Workbook({{0x0012, Protect(1)}}, oneSheet)}}, 0, 0},
       {"unprotected workbook", {{"Workbook", Workbook({{0x0012, Protect(0)}}, oneSheet)}}, 0, 0},
       {"protected sheet", {{"Workbook", Workbook(none, {{{0x0012, Protect(1)}}})}}, 0, -304},
       {"protection only in an embedded chart", {{"Workbook", Workbook(none, sheetWithChart)}}, 0, 0},
