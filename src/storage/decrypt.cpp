@@ -134,6 +134,16 @@ std::unique_ptr<StreamCipher> MakeXorCipher(std::uint16_t key, std::uint16_t ver
 
 constexpr std::uint32_t kRc4Block = 1024;
 
+// The password of RC4 key derivation: UTF-16LE.
+std::vector<std::uint8_t> Utf16Le(std::u16string_view s) {
+  std::vector<std::uint8_t> out;
+  for (char16_t c : s) {
+    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  return out;
+}
+
 // Makes the RC4 key of one 1024-byte block of the stream.
 class BlockKeys {
  public:
@@ -172,14 +182,6 @@ class Md5Keys final : public BlockKeys {
     md5_digest(&ctx, key.size(), key.data());
     return key;
   }
-  static std::vector<std::uint8_t> Utf16Le(std::u16string_view s) {
-    std::vector<std::uint8_t> out;
-    for (char16_t c : s) {
-      out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    return out;
-  }
 
  private:
   std::array<std::uint8_t, 5> base_{};
@@ -192,7 +194,7 @@ class Sha1Keys final : public BlockKeys {
  public:
   Sha1Keys(std::u16string_view password, std::span<const std::uint8_t> salt, std::size_t keyBytes)
       : keyBytes_(keyBytes) {
-    std::vector<std::uint8_t> pw = Md5Keys::Utf16Le(password);
+    std::vector<std::uint8_t> pw = Utf16Le(password);
     sha1_ctx ctx;
     sha1_init(&ctx);
     sha1_update(&ctx, salt.size(), salt.data());
