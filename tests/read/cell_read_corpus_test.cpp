@@ -180,7 +180,7 @@ TEST(CellReadCorpus, DefaultPasswordBooksReadAsTheDecryptedBook) {
     qtest::ScratchDir dir;
     const std::string plain = dir.File("plain.xls");
     std::string out;
-    const int rc = qtest::RunPython("decrypt_book.py", {path, plain}, out);
+    const int rc = qtest::RunPython("decrypt_book.py", {path, plain, qtest::DefaultOpenPassword()}, out);
     if (rc == 3) GTEST_SKIP() << "msoffcrypto-tool is not installed";
     ASSERT_EQ(rc, 0);
     std::uint32_t id = 0;

@@ -49,7 +49,7 @@ TEST_P(DefaultPasswordBook, DecryptsAsTheReferenceToolDoes) {
   qtest::ScratchDir dir;
   const std::string reference = dir.File("reference.xls");
   std::string out;
-  const int rc = qtest::RunPython("decrypt_book.py", {path, reference}, out);
+  const int rc = qtest::RunPython("decrypt_book.py", {path, reference, qtest::DefaultOpenPassword()}, out);
   if (rc == 3) GTEST_SKIP() << "msoffcrypto-tool is not installed";
   ASSERT_EQ(rc, 0) << out;
 

@@ -203,7 +203,7 @@ TEST_P(TemplateRoundTrip, SavedUnchangedKeepsTheTemplate) {
       EXPECT_TRUE(std::none_of(recs.begin(), recs.end(), [](const auto& r) { return r.id == 0x002F; }));
       std::string report;
       const std::string plain = dir.File("plain.xls");
-      const int decrypted = qtest::RunPython("decrypt_book.py", {tpl, plain}, report);
+      const int decrypted = qtest::RunPython("decrypt_book.py", {tpl, plain, qtest::DefaultOpenPassword()}, report);
       if (decrypted == 0) {
         EXPECT_EQ(qtest::RunPython("template_compare.py", {plain, out}, report), 0) << book.file << ":\n" << report;
       } else {

@@ -1,7 +1,6 @@
 #!/usr/bin/python3
 """Decrypts an encrypted .xls book with msoffcrypto-tool, independently of
-the library: decrypt_book.py IN OUT [PASSWORD]. The password defaults to the
-format's built-in one (VelvetSweatshop).
+the library: decrypt_book.py IN OUT PASSWORD.
 
 Exit status 0 when OUT is written, 2 when the password does not open IN,
 3 when msoffcrypto-tool is not installed, 4 for a book it does not take
@@ -16,8 +15,7 @@ except ImportError:
 
 
 def main():
-    src, dst = sys.argv[1], sys.argv[2]
-    password = sys.argv[3] if len(sys.argv) > 3 else "VelvetSweatshop"
+    src, dst, password = sys.argv[1], sys.argv[2], sys.argv[3]
     with open(src, "rb") as f:
         try:
             office = msoffcrypto.OfficeFile(f)
