@@ -83,6 +83,7 @@ enum xlErrorNo : std::int32_t {
   errStream = 303,
   errProtect = 304,
   errDoubleOpen = 305,
+  errPassword = 306,  // the book is encrypted with a password (only the format's default one opens)
   errMutex = 400,
   errMaxFileName = 401,
   errInvalidFileName = 402,
@@ -415,6 +416,12 @@ class Qorvex {
   // ---- Book sessions on the work book -----------------------------------
   // Results: 0 on success, negative on failure (-1 for the component's own
   // checks, otherwise minus the engine's error number); ErrorNo() tells why.
+  //
+  // A book stored encrypted with the format's default password (as the
+  // desktop program stores a book whose structure is locked) is read and
+  // opened as a template like any other; a template of that kind is saved
+  // unencrypted. A book encrypted with any other password is refused with
+  // errPassword.
   //
   // sheetmax of 0 or less gives 3 sheets; an unknown version gives 2003.
   std::int32_t CreateBook(std::string_view strFileName, std::int32_t sheetmax,

@@ -170,7 +170,7 @@ int CreateFromTemplate(const std::string& tplPath, platform::File work, const st
                        std::string targetName, bool replaceOnClose, std::uint32_t* pID) {
   TBookFcb tpl;
   int rc = tpl.OpenFile(tplPath);
-  if (rc != 0) return rc == -4 ? -9 : -302;
+  if (rc != 0) return rc == -4 ? -9 : rc == -5 ? -306 : -302;
   if (HasProtectedSheet(tpl)) {
     tpl.CloseFile();
     return -304;
@@ -309,7 +309,7 @@ std::int32_t XP_Open2W(std::string_view szFileName, std::uint32_t* pID) {
     if (szFileName.empty() || pID == nullptr) return -9;
     auto book = std::make_unique<TBookFcb>();
     int rc = book->OpenFile(std::string(szFileName));
-    if (rc != 0) return rc == -4 ? -9 : -1;
+    if (rc != 0) return rc == -4 ? -9 : rc == -5 ? -306 : -1;
     // Sheet protection guards editing, not reading: a book opened for reading
     // is read whatever its sheets protect; a template with a protected sheet
     // is refused by the template opens, since it is to be edited.

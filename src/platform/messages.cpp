@@ -48,6 +48,7 @@ constexpr Message kMessages[] = {
     {303, "errStream", "ストリームエラー。"},
     {304, "errProtect", "保護されたファイルです。"},
     {305, "errDoubleOpen", "二重オープンです。"},
+    {306, "errPassword", "パスワードで保護されたファイルです。"},
     {400, "errMutex", "ミューテックスエラー。"},
     {401, "errMaxFileName", "ファイル名が長すぎます。"},
     {402, "errInvalidFileName", "無効なファイル名。"},

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "biff/sst.h"
 #include "platform/codepage.h"
+#include "storage/decrypt.h"
 
 namespace QorvexR {
 namespace {
@@ -36,6 +38,30 @@ class TBookFcb::StreamAdapter final : public RawStream {
 
  private:
   cfb::Stream* s_;
+};
+
+// A workbook stream held in memory (the decrypted image of an encrypted
+// stream); read only.
+class TBookFcb::MemoryStream final : public RawStream {
+ public:
+  explicit MemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::int64_t Seek(std::int64_t pos) override {
+    if (pos < 0 || pos > Size()) return -1;
+    pos_ = static_cast<std::size_t>(pos);
+    return pos;
+  }
+  std::int64_t Read(void* buf, std::size_t n) override {
+    n = std::min(n, bytes_.size() - pos_);
+    if (n > 0) std::memcpy(buf, bytes_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<std::int64_t>(n);
+  }
+  std::int64_t Write(const void*, std::size_t) override { return -1; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
 };
 
 // ---- TCompoFil --------------------------------------------------------------
@@ -81,6 +107,10 @@ void TBookFcb::Abandon() {
 int TBookFcb::AttachStream(cfb::Stream* stream) {
   pStream = stream;
   adapter_ = std::make_unique<StreamAdapter>(stream);
+  return AttachCache();
+}
+
+int TBookFcb::AttachCache() {
   pFile = std::make_unique<CFileIO>(adapter_.get());
   if (!pFile->IsOpen()) {
     DetachStream();
@@ -140,10 +170,46 @@ int TBookFcb::OpenFile(const std::string& path) {
   }
   nMaxRows = MaxRowCountTable[fBiff8];
   nSheetCnt = static_cast<std::int16_t>(LoadSheetList());
+  if (nSheetCnt <= 0 && fFilePass && !fDecrypted) {
+    const int rc = DecryptStream();
+    if (rc != 0) {
+      CloseFile();
+      return rc;
+    }
+    nSheetCnt = static_cast<std::int16_t>(LoadSheetList());
+  }
   if (nSheetCnt <= 0) {
     CloseFile();
     return -2;
   }
+  return 0;
+}
+
+// Reads the whole stream, decrypts it with the format's default password and
+// puts the cache over the decrypted image. 0, -5 when the book needs another
+// password (or a method not known), -2 when the stream cannot be read.
+int TBookFcb::DecryptStream() {
+  const std::int32_t size = StreamSize();
+  std::vector<std::uint8_t> image;
+  try {
+    image.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return -2;
+  }
+  if (Lseek(0) != 0 || ReadStrm(image.data(), static_cast<std::uint32_t>(size)) != static_cast<std::uint32_t>(size))
+    return -2;
+  if (crypt::DecryptWorkbookStream(image, fBiff8 != 0) != crypt::StreamEncryption::kDecrypted) return -5;
+  std::unique_ptr<RawStream> decrypted;
+  try {
+    decrypted = std::make_unique<MemoryStream>(std::move(image));
+  } catch (const std::bad_alloc&) {
+    return -2;
+  }
+  pFile->Close();
+  pFile.reset();
+  adapter_ = std::move(decrypted);
+  if (AttachCache() != 0) return -2;
+  fDecrypted = 1;
   return 0;
 }
 
@@ -229,10 +295,14 @@ int TBookFcb::LoadSheetList() {
     if (id == kRecEof) break;
     switch (id) {
       case kRecFilePass:
+        // A decrypted stream keeps its FILEPASS; any other is not read on.
+        if (fDecrypted) break;
+        fFilePass = 1;
         return 0;
-      case kRecProtect:
-        if (len >= 2 && Le16(body) != 0) return 0;
-        break;
+      // A PROTECT of the globals locks the book's structure (its sheets),
+      // which guards editing, not reading: the desktop program stores such a
+      // book encrypted with the default password, and saved unencrypted from
+      // a template it keeps the lock; both open.
       case kRecXf:
         if (Le16(FirstXf.data() + 4) == 0)
           std::memcpy(FirstXf.data(), body, len < FirstXf.size() ? len : FirstXf.size());

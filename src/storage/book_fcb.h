@@ -91,7 +91,10 @@ class TBookFcb : public TCompoFil {
   // the format. 0, -1 (file or class) or -2 (stream).
   int CreateFileA(platform::File file, int Is97);
   // Existing book, read only. 0, -1 (not a compound file), -2 (no workbook
-  // stream, no sheet, encrypted or protected workbook), -4 (both streams).
+  // stream, no sheet), -4 (both streams), -5 (encrypted
+  // with a password other than the format's default one). A book encrypted
+  // with the default password is decrypted whole in memory and read as any
+  // other (fDecrypted set).
   int OpenFile(const std::string& path);
   // Reopens a copied template held in file for writing, with a fresh
   // workbook stream of format shExcelNo. 0 or -2.
@@ -115,7 +118,7 @@ class TBookFcb : public TCompoFil {
   std::int32_t StreamSize() const;
 
   // Reads the globals of an opened book; returns the number of sheets (0 for
-  // an encrypted book or a protected workbook).
+  // an encrypted book not yet decrypted, which sets fFilePass).
   int LoadSheetList();
   // Positions at the BOF of sheet SheetNo; returns SheetNo or -1.
   int SeekSheetTop(int SheetNo);
@@ -139,13 +142,18 @@ class TBookFcb : public TCompoFil {
   std::array<std::uint8_t, 20> FirstXf{};
   std::int32_t fSheetDeleted = 0;
   std::int32_t fExtSupBook = 0;
+  std::int16_t fFilePass = 0;   // the globals hold a FILEPASS
+  std::int16_t fDecrypted = 0;  // the stream was decrypted at the open
   std::unique_ptr<TBookReadState> pCellRead;  // state of the cell value reader
 
  private:
   class StreamAdapter;
+  class MemoryStream;
   int AttachStream(cfb::Stream* stream);
+  int AttachCache();
+  int DecryptStream();
   void DetachStream();
-  std::unique_ptr<StreamAdapter> adapter_;
+  std::unique_ptr<RawStream> adapter_;
 };
 
 }  // namespace QorvexR

@@ -298,7 +298,9 @@ std::int32_t Intake::Globals() {
         break;
       }
       case kRecFilePass:
-        return -1;
+        // A book decrypted at its open is written back unencrypted.
+        if (!tpl_.fDecrypted) return -1;
+        break;
       case kRecWindow1: {
         std::uint16_t active = 0;
         if (b.U16(10, active)) fcb_.nActiveSheet = active < tpl_.nSheetCnt ? active : 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -216,6 +217,38 @@ TEST(Session, ErrorMessages) {
   xl.SelectBook(77);
   EXPECT_EQ(xl.ErrorNo(), errFileHandle);
   EXPECT_EQ(xl.ErrorMessage(), "無効なファイルハンドルです。");
+}
+
+// A book stored with the format's default password opens in both modes; one
+// of any other password is refused in both, as password-protected.
+TEST(Session, EncryptedBooks) {
+  ScratchDir dir;
+  Qorvex xl;
+  ASSERT_EQ(xl.ReadBook(qtest::DataPath("corpus/refuse/poi-50833.xls")), 0) << xl.ErrorMessage();
+  EXPECT_EQ(xl.Cell("A1").Str(), "test cell value");
+  xl.CloseBook(false);
+  // Saved unencrypted; a locked structure (poi-50833) stays locked, and the
+  // saved book reads.
+  for (const char* tpl : {"phpss-pwtest3.xls", "poi-50833.xls"}) {
+    ASSERT_EQ(xl.OpenBook(dir.File(tpl), qtest::DataPath(std::string("corpus/refuse/") + tpl)), 0)
+        << tpl << ": " << xl.ErrorMessage();
+    xl.Cell("B2").Str("saved");
+    xl.CloseBook(true);
+    EXPECT_EQ(xl.ErrorNo(), errNoError) << tpl;
+    ASSERT_EQ(xl.ReadBook(dir.File(tpl)), 0) << tpl << ": " << xl.ErrorMessage();
+    EXPECT_EQ(xl.Cell("B2").Str(), "saved") << tpl;
+    xl.CloseBook(false);
+  }
+
+  const std::string other = qtest::DataPath("corpus/refuse/pe-pers-encrypted-RC4-pass-11.xls");
+  EXPECT_EQ(xl.ReadBook(other), -306);
+  EXPECT_EQ(xl.ErrorNo(), errPassword);
+  EXPECT_EQ(xl.ErrorMessage(), "パスワードで保護されたファイルです。");
+  EXPECT_EQ(xl.OpenBook(dir.File("out.xls"), other), -306);
+  EXPECT_EQ(xl.ErrorNo(), errPassword);
+  std::vector<std::string> left = dir.Entries();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"phpss-pwtest3.xls", "poi-50833.xls"}));
 }
 
 TEST(Session, StaleBookIdentifiersAreRefused) {

@@ -89,7 +89,7 @@ TEST(ReadOpen, BooksWithAProtectedSheetAreReadButNotEdited) {
 
 TEST(ReadOpen, EncryptedBookIsRefused) {
   std::uint32_t id = 0;
-  EXPECT_EQ(XP_ReadOpenW(qtest::DataPath("pe-encrypted.xls"), &id), -1);
+  EXPECT_EQ(XP_ReadOpenW(qtest::DataPath("pe-encrypted.xls"), &id), -306);
 }
 
 // ---- Synthetic books ---------------------------------------------------------
@@ -158,8 +158,8 @@ TEST(Refusals, ReadAndTemplateOpens) {
       {{0x0809, Bof8(0x0020)}, {0x0012, Protect(1)}, {0x000A, {}}, {0x0012, Protect(0)}}};
   const std::vector<RefusalCase> cases = {
       {"plain book", {{"Workbook", Workbook(none, oneSheet)}}, 0, 0},
-      {"encrypted", {{"Workbook", Workbook({{0x002F, {0, 0, 1, 0, 1, 0}}}, oneSheet)}}, -1, -302},
-      {"protected workbook", {{"Workbook", Workbook({{0x0012, Protect(1)}}, oneSheet)}}, -1, -302},
+      {"encrypted", {{"Workbook", Workbook({{0x002F, {0, 0, 1, 0, 1, 0}}}, oneSheet)}}, -306, -306},
+      {"workbook with a locked structure", {{"Workbook", Workbook({{0x0012, Protect(1)}}, oneSheet)}}, 0, 0},
       {"unprotected workbook", {{"Workbook", Workbook({{0x0012, Protect(0)}}, oneSheet)}}, 0, 0},
       {"protected sheet", {{"Workbook", Workbook(none, {{{0x0012, Protect(1)}}})}}, 0, -304},
       {"protection only in an embedded chart", {{"Workbook", Workbook(none, sheetWithChart)}}, 0, 0},

@@ -3,13 +3,16 @@
 // their end.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "qorvex/qorvex.h"
 #include "read/cell_read_support.h"
 
 namespace QorvexR {
@@ -52,10 +55,11 @@ double ErrorNumber(int code) {
   return 8.0;
 }
 
-// Compares every cell xlrd lists with the positional reader.
-void CompareWithXlrd(std::uint32_t id, const std::string& path) {
+// Compares every cell xlrd lists with the positional reader; returns the
+// number of cells compared.
+int CompareWithXlrd(std::uint32_t id, const std::string& path) {
   std::string out;
-  if (qtest::RunPython("xlrd_cells.py", {path}, out) != 0) return;  // xlrd cannot read it
+  if (qtest::RunPython("xlrd_cells.py", {path}, out) != 0) return 0;  // xlrd cannot read it
   std::map<std::string, int> sheetByName;
   std::vector<int> worksheets;  // xlrd lists only these, in book order
   CFCB* fcb = FcbFromId(id);
@@ -115,7 +119,7 @@ void CompareWithXlrd(std::uint32_t id, const std::string& path) {
       }
     }
   }
-  EXPECT_GE(compared, 0);
+  return compared;
 }
 
 TEST(CellReadCorpus, OpenBooksReadWithTheValuesXlrdFinds) {
@@ -146,11 +150,80 @@ TEST(CellReadCorpus, OpenBooksReadWithTheValuesXlrdFinds) {
   }
 }
 
+// The books of refuse/ that the desktop program stored with the format's
+// default password (a locked structure); they open.
+const std::set<std::string> kDefaultPasswordBooks = {"pe-pers-protected.xls", "phpss-pwtest3.xls",
+                                                     "poi-50833.xls", "poi-60284.xls"};
+
 TEST(CellReadCorpus, EncryptedAndForeignFilesAreRefused) {
   for (const std::string& path : Files("refuse")) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (kDefaultPasswordBooks.count(name) != 0) continue;
     std::uint32_t id = 0;
-    EXPECT_NE(XP_ReadOpenW(path, &id), 0) << path;
+    const std::int32_t rc = XP_ReadOpenW(path, &id);
+    EXPECT_NE(rc, 0) << path;
+    // An encrypted book is refused as password-protected.
+    bool filePass = false;
+    for (const auto& r : qtest::ReadWorkbookRecords(path)) filePass = filePass || r.id == kRecFilePass;
+    if (filePass) {
+      EXPECT_EQ(rc, -errPassword) << path;
+    }
   }
+}
+
+// Books of the default password read with the values xlrd finds in the book
+// as msoffcrypto-tool decrypts it (RC4 and RC4 CryptoAPI).
+TEST(CellReadCorpus, DefaultPasswordBooksReadAsTheDecryptedBook) {
+  for (const char* file : {"pe-pers-protected.xls", "phpss-pwtest3.xls", "poi-50833.xls"}) {
+    SCOPED_TRACE(file);
+    const std::string path = qtest::DataPath(std::string("corpus/refuse/") + file);
+    qtest::ScratchDir dir;
+    const std::string plain = dir.File("plain.xls");
+    std::string out;
+    const int rc = qtest::RunPython("decrypt_book.py", {path, plain, qtest::DefaultOpenPassword()}, out);
+    if (rc == 3) GTEST_SKIP() << "msoffcrypto-tool is not installed";
+    ASSERT_EQ(rc, 0);
+    std::uint32_t id = 0;
+    ASSERT_EQ(XP_ReadOpenW(path, &id), 0);
+    ReadEverything(id, path);
+    EXPECT_GT(CompareWithXlrd(id, plain), 0);
+    EXPECT_EQ(XP_ReadClose(id), 0);
+  }
+}
+
+// The BIFF5 book of the default password (XOR obfuscation) reads as
+// LibreOffice reads it (msoffcrypto-tool does not take BIFF5).
+TEST(CellReadCorpus, DefaultPasswordBiff5BookReadsAsLibreOfficeReadsIt) {
+  const std::string path = qtest::DataPath("corpus/refuse/poi-60284.xls");
+  std::string out;
+  const int rc = qtest::RunPython("lo_values.py", {path}, out);
+  if (rc == 3) GTEST_SKIP() << "LibreOffice is not installed";
+  ASSERT_EQ(rc, 0);
+  std::uint32_t id = 0;
+  ASSERT_EQ(XP_ReadOpenW(path, &id), 0);
+  std::istringstream in(out);
+  std::vector<char16_t> buf(32769);
+  int compared = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> f = qtest::SplitTabs(line);
+    ASSERT_EQ(f.size(), 3u) << line;
+    const int y = std::stoi(f[0]), x = std::stoi(f[1]);
+    std::int32_t lng = 0, xf = 0;
+    double dbl = 0;
+    const std::int32_t type = XP_GetCellDataW(id, 0, x, y, lng, dbl, buf, xf);
+    char* end = nullptr;
+    const double number = std::strtod(f[2].c_str(), &end);
+    if (type == kCellText) {
+      EXPECT_EQ(platform::Utf16ToUtf8(buf.data()), f[2]) << line;
+    } else {
+      ASSERT_TRUE(type == kCellNumber || type == kCellInteger) << line << " type " << type;
+      ASSERT_EQ(*end, '\0') << line;
+      EXPECT_NEAR(dbl, number, std::fabs(number) * 1e-14) << line;
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 50);
+  EXPECT_EQ(XP_ReadClose(id), 0);
 }
 
 TEST(CellReadCorpus, BrokenFilesAreOpenedOrRefusedAndReadToTheirEnd) {

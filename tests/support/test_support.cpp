@@ -12,8 +12,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "storage/compound_file.h"
+#include "storage/decrypt.h"
 
 namespace qtest {
 
@@ -84,6 +86,8 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string DefaultOpenPassword() { return QorvexR::platform::Utf16ToUtf8(QorvexR::crypt::kDefaultOpenPassword); }
 
 int RunPython(const std::string& script, const std::vector<std::string>& args, std::string& out) {
   std::string cmd = "/usr/bin/python3 '" + std::string(QORVEX_TEST_TOOLS) + "/" + script + "'";

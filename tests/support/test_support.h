@@ -54,6 +54,10 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 bool Exists(const std::string& path);
 
+// The format's default password (the library's constant) as UTF-8, for the
+// tools that decrypt books independently.
+std::string DefaultOpenPassword();
+
 // Runs tests/tools/<script> with /usr/bin/python3 and the given arguments;
 // returns its exit status and puts its standard output into out.
 int RunPython(const std::string& script, const std::vector<std::string>& args, std::string& out);

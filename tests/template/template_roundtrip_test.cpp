@@ -1,8 +1,10 @@
 // A book opened as a template and saved without a change keeps what the
 // template held: sheets, cell values, drawing records, carried chart, macro
 // and module substreams and every other part of the compound file
-// (tests/tools/template_compare.py says what is compared). Books with a
-// protected sheet and encrypted books are refused and leave no output.
+// (tests/tools/template_compare.py says what is compared). A book encrypted
+// with the format's default password is saved unencrypted. Books with a
+// protected sheet and books of other passwords are refused and leave no
+// output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +22,9 @@ namespace {
 enum class Outcome {
   kSame,       // opens, and the saved book holds what the template held
   kProtected,  // a sheet is protected: refused with errProtect
-  kEncrypted,  // FILEPASS: refused
+  kPassword,   // FILEPASS of a password other than the default one: refused with errPassword
+  kDefaultPassword,  // encrypted with the format's default password: opens, and is saved
+                     // unencrypted holding what the decrypted template held
   kTwoStreams, // both a "Book" and a "Workbook" stream: refused with errComboFile
 };
 
@@ -139,18 +143,18 @@ constexpr Book kBooks[] = {
     {"corpus/open/sheetjs-wps-write.xls", Outcome::kSame},
     {"corpus/open/xlrd-namesdemo.xls", Outcome::kSame},
     // Encrypted books (XOR, RC4, CryptoAPI; BIFF8 and BIFF5).
-    {"corpus/refuse/pe-encrypted.xls", Outcome::kEncrypted},
-    {"corpus/refuse/pe-pers-encrypted-RC4-pass-11.xls", Outcome::kEncrypted},
-    {"corpus/refuse/pe-pers-protected.xls", Outcome::kEncrypted},
-    {"corpus/refuse/phpss-pwtest3.xls", Outcome::kEncrypted},
-    {"corpus/refuse/poi-35897-type4.xls", Outcome::kEncrypted},
-    {"corpus/refuse/poi-50833.xls", Outcome::kEncrypted},
-    {"corpus/refuse/poi-60284.xls", Outcome::kEncrypted},
-    {"corpus/refuse/poi-xor-encryption-abc.xls", Outcome::kEncrypted},
-    {"corpus/refuse/sheetjs-biff5-password_2002_40_xor.xls", Outcome::kEncrypted},
-    {"corpus/refuse/sheetjs-password_2002_128_strong.xls", Outcome::kEncrypted},
-    {"corpus/refuse/sheetjs-password_2002_40_972000.xls", Outcome::kEncrypted},
-    {"corpus/refuse/sheetjs-password_2002_40_xor.xls", Outcome::kEncrypted},
+    {"corpus/refuse/pe-encrypted.xls", Outcome::kPassword},
+    {"corpus/refuse/pe-pers-encrypted-RC4-pass-11.xls", Outcome::kPassword},
+    {"corpus/refuse/pe-pers-protected.xls", Outcome::kProtected},  // default password; a protected sheet
+    {"corpus/refuse/phpss-pwtest3.xls", Outcome::kDefaultPassword},
+    {"corpus/refuse/poi-35897-type4.xls", Outcome::kPassword},
+    {"corpus/refuse/poi-50833.xls", Outcome::kDefaultPassword},
+    {"corpus/refuse/poi-60284.xls", Outcome::kProtected},  // default password; a protected sheet
+    {"corpus/refuse/poi-xor-encryption-abc.xls", Outcome::kPassword},
+    {"corpus/refuse/sheetjs-biff5-password_2002_40_xor.xls", Outcome::kPassword},
+    {"corpus/refuse/sheetjs-password_2002_128_strong.xls", Outcome::kPassword},
+    {"corpus/refuse/sheetjs-password_2002_40_972000.xls", Outcome::kPassword},
+    {"corpus/refuse/sheetjs-password_2002_40_xor.xls", Outcome::kPassword},
 };
 
 // The file name without ".xls"; a corpus book is named with its folder
@@ -185,16 +189,41 @@ TEST_P(TemplateRoundTrip, SavedUnchangedKeepsTheTemplate) {
       EXPECT_LT(rc, 0);
       EXPECT_EQ(xl.ErrorNo(), errProtect);
       break;
-    case Outcome::kEncrypted:
+    case Outcome::kPassword:
       EXPECT_LT(rc, 0);
-      EXPECT_NE(xl.ErrorNo(), errNoError);
+      EXPECT_EQ(xl.ErrorNo(), errPassword);
+      EXPECT_EQ(xl.ErrorMessage(), "パスワードで保護されたファイルです。");
       break;
+    case Outcome::kDefaultPassword: {
+      ASSERT_EQ(rc, 0) << book.file << ": " << xl.ErrorNo() << " " << xl.ErrorMessage();
+      xl.CloseBook(true);
+      ASSERT_EQ(xl.ErrorNo(), errNoError) << book.file << ": " << xl.ErrorMessage();
+      const auto recs = qtest::ReadWorkbookRecords(out);
+      ASSERT_FALSE(recs.empty());
+      EXPECT_TRUE(std::none_of(recs.begin(), recs.end(), [](const auto& r) { return r.id == 0x002F; }));
+      std::string report;
+      const std::string plain = dir.File("plain.xls");
+      const int decrypted = qtest::RunPython("decrypt_book.py", {tpl, plain, qtest::DefaultOpenPassword()}, report);
+      if (decrypted == 0) {
+        EXPECT_EQ(qtest::RunPython("template_compare.py", {plain, out}, report), 0) << book.file << ":\n" << report;
+      } else {
+        // A BIFF5 book, which the tool does not take: LibreOffice reads the
+        // same cells from the template and from the saved book.
+        ASSERT_EQ(decrypted, 4) << report;
+        std::string fromTemplate, fromSaved;
+        ASSERT_EQ(qtest::RunPython("lo_values.py", {tpl}, fromTemplate), 0);
+        ASSERT_EQ(qtest::RunPython("lo_values.py", {out}, fromSaved), 0);
+        EXPECT_FALSE(fromTemplate.empty());
+        EXPECT_EQ(fromSaved, fromTemplate);
+      }
+      break;
+    }
     case Outcome::kTwoStreams:
       EXPECT_LT(rc, 0);
       EXPECT_EQ(xl.ErrorNo(), errComboFile);
       break;
   }
-  if (book.outcome != Outcome::kSame) {
+  if (book.outcome != Outcome::kSame && book.outcome != Outcome::kDefaultPassword) {
     xl.CloseBook(false);
     EXPECT_FALSE(qtest::Exists(out));
   }
