@@ -38,6 +38,7 @@ struct Qorvex::State {
   tagBOOKINFO* m_pBookInfo = &m_WorkBook;
   std::map<std::uint32_t, std::unique_ptr<tagBOOKINFO>> exBooks;
   std::uint32_t nextExId = 1;
+  Metafile m_hEnhMetaFile;  // the picture read last from the work file
 
   void SetError(std::int32_t n) const {
     m_nErrorNo = static_cast<xlErrorNo>(n < 0 ? -n : n);
@@ -176,6 +177,10 @@ struct Qorvex::State {
     }
     return WalkElements([&](const CursorElement& e) { return walk(e.pos); }, onVar);
   }
+
+  // The work file (closed until opened), or null without a control object
+  // (work_file.cpp).
+  CFileIO* WorkFile();
 
   // Value getters (values.cpp): the kind and value of the cursor's first cell.
   std::int32_t ReadFirstCell(std::int32_t& lng, double& dbl, std::string& text) const;
