@@ -65,7 +65,8 @@ int Parse(std::span<const std::uint8_t> data, Header& header, std::vector<Record
   std::uint32_t nDesc = 0, offDesc = 0;
   all.U32(60, nDesc);
   all.U32(64, offDesc);
-  if (nDesc != 0 && (nDesc > size / 2 || !Inside(offDesc, nDesc * 2, size))) return kBadSize;
+  if (nDesc != 0 && (nDesc > size / 2 || offDesc < kMinHeaderSize || !Inside(offDesc, nDesc * 2, size)))
+    return kBadSize;  // the description lies inside the header record, after its fixed fields
   header.bounds = {I32(all, 8), I32(all, 12), I32(all, 16), I32(all, 20)};
   header.frame = {I32(all, 24), I32(all, 28), I32(all, 32), I32(all, 36)};
   header.bytes = bytes;

@@ -1,0 +1,259 @@
+// Embedded objects: the storage an OBJ names, its cached presentation drawn
+// into the work file, the corpus books, and LibreOffice reading what we drew.
+#include <gtest/gtest.h>
+
+#include <qorvex/qorvex.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drawing/embedded_object.h"
+#include "drawing/emf.h"
+#include "storage/compound_file.h"
+#include "support/test_support.h"
+
+using namespace QorvexR;
+
+namespace {
+
+// poi-ole2-embedding.xls: sheet 0 holds two embedded objects, the OBJ at
+// stream position 13135 naming storage MBD06CAB431 and the one at 13347
+// naming MBD06CAC85A. Neither storage has a cached presentation.
+constexpr const char* kBook = "corpus/open/poi-ole2-embedding.xls";
+constexpr std::int32_t kSecondObj = 13347;
+
+std::vector<std::uint8_t> Le(std::initializer_list<std::int64_t> values) {
+  std::vector<std::uint8_t> out;
+  for (std::int64_t v : values)
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
+  return out;
+}
+
+// A presentation stream: standard clipboard format, no target device,
+// aspect, lindex -1, advise flags, reserved, size in 0.01 mm, data.
+std::vector<std::uint8_t> Presentation(std::uint32_t format, std::uint32_t aspect, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> s = Le({0xFFFFFFFF, format, 4, aspect, -1, 2, 0, 1000, 500,
+                                    static_cast<std::int64_t>(data.size())});
+  s.insert(s.end(), data.begin(), data.end());
+  return s;
+}
+
+// A Windows metafile of one STRETCHDIB record drawing dib into (0, 0, 20, 10)
+// of a window 20 x 10.
+std::vector<std::uint8_t> WmfWithDib(const std::vector<std::uint8_t>& dib) {
+  std::vector<std::uint8_t> w;
+  auto u16 = [&](std::uint16_t v) {
+    w.push_back(static_cast<std::uint8_t>(v));
+    w.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) { u16(static_cast<std::uint16_t>(v)); u16(static_cast<std::uint16_t>(v >> 16)); };
+  const std::uint32_t dibWords = static_cast<std::uint32_t>(dib.size() / 2);
+  u16(1); u16(9); u16(0x300); u32(9 + 5 + 5 + 14 + dibWords + 3); u16(0); u32(14 + dibWords); u16(0);
+  u32(5); u16(0x020B); u16(0); u16(0);    // SETWINDOWORG y, x
+  u32(5); u16(0x020C); u16(10); u16(20);  // SETWINDOWEXT y, x
+  u32(14 + dibWords); u16(0x0F43); u32(0x00CC0020); u16(0);  // STRETCHDIB: rop, usage
+  u16(2); u16(2); u16(0); u16(0);         // source height, width, y, x
+  u16(10); u16(20); u16(0); u16(0);       // destination height, width, y, x
+  w.insert(w.end(), dib.begin(), dib.end());
+  u32(3); u16(0);                          // EOF
+  return w;
+}
+
+const Image kQuad{2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u}};
+
+// A copy of the book at path whose first object storage holds the streams.
+void AddStreams(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& streams) {
+  platform::File file;
+  ASSERT_TRUE(file.Open(path, platform::OpenHow::kOpenReadWrite));
+  std::unique_ptr<cfb::CompoundFile> cf;
+  ASSERT_EQ(cfb::CompoundFile::Open(std::move(file), true, cf), cfb::kOk);
+  cfb::Storage* stg = nullptr;
+  ASSERT_EQ(cf->Root().OpenStorage("MBD06CAB431", stg), cfb::kOk);
+  for (const auto& [name, bytes] : streams) {
+    cfb::Stream* s = nullptr;
+    ASSERT_EQ(stg->CreateStream(name, s), cfb::kOk);
+    ASSERT_EQ(s->Write(bytes.data(), bytes.size()), static_cast<std::int64_t>(bytes.size()));
+  }
+  ASSERT_EQ(cf->Commit(), cfb::kOk);
+  ASSERT_EQ(cf->Close(), cfb::kOk);
+}
+
+class EmbeddedTest : public ::testing::Test {
+ protected:
+  // The book with the given presentation streams, read, and a work file open.
+  void Open(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& streams) {
+    qtest::WriteBytes(book, qtest::ReadBytes(qtest::DataPath(kBook)));
+    if (!streams.empty()) AddStreams(book, streams);
+    ASSERT_EQ(xl.ReadBook(book), 0);
+    ASSERT_TRUE(xl.OpenWorkFile(dir.File("work.bin")));
+  }
+  qtest::ScratchDir dir;
+  std::string book = dir.File("book.xls");
+  Qorvex xl;
+};
+
+TEST(EmbeddedObject, StorageNameIsMbdAndEightLowerCaseHexDigits) {
+  EXPECT_EQ(ObjectStorageName(107187), "MBD0001a2b3");
+  EXPECT_EQ(ObjectStorageName(0x06CAB431), "MBD06cab431");
+}
+
+TEST_F(EmbeddedTest, ObjectsWithoutACachedPresentationWriteNothing) {
+  Open({});
+  std::int32_t offset = -5;
+  xl.WriteObjectData(-1, 100, 50, true, offset);
+  EXPECT_EQ(xl.ErrorNo(), errNoData);
+  xl.WriteObjectData(kSecondObj, 100, 50, true, offset);
+  EXPECT_EQ(xl.ErrorNo(), errNoData);
+  EXPECT_EQ(offset, -5);
+  EXPECT_EQ(xl.Seek(0, 2), 0);  // nothing written
+}
+
+TEST_F(EmbeddedTest, DibPresentationIsDrawnAtTheRequestedBounds) {
+  Open({{"\x02OlePres000", Presentation(8, 1, emf::EncodeDib(kQuad))}});
+  std::int32_t first = -5, second = -5;
+  xl.WriteObjectData(-1, 40, 30, true, first);
+  ASSERT_EQ(xl.ErrorNo(), errNoError);
+  xl.WriteObjectData(-1, 80, 60, true, second);
+  EXPECT_EQ(first, 0);
+  EXPECT_GT(second, first);
+  // The second object has no presentation, and oleflg false changes nothing.
+  std::int32_t untouched = -5;
+  xl.WriteObjectData(kSecondObj, 10, 10, true, untouched);
+  xl.WriteObjectData(-1, 10, 10, false, untouched);
+  EXPECT_EQ(untouched, -5);
+  const std::int32_t end = xl.Seek(0, 2);
+
+  xl.Seek(first, 0);
+  const Metafile a = xl.ReadObjectData();
+  const Metafile b = xl.ReadObjectData();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(xl.Seek(0, 1), end);
+  EXPECT_EQ(a.Bounds().width, 40);
+  EXPECT_EQ(a.Bounds().height, 30);
+  EXPECT_EQ(b.Bounds().width, 80);
+  ImageSurface g(40, 30);
+  xl.DrawMetafile(g, a, {0, 0, 40, 30}, {0, 0}, {0, 0, 40, 30});
+  EXPECT_EQ(g.image().pixels[0], 0xFFFF0000u);                        // top left red
+  EXPECT_EQ(g.image().pixels[39], 0xFF00FF00u);                       // top right green
+  EXPECT_EQ(g.image().pixels[29 * 40], 0xFF0000FFu);                  // bottom left blue
+}
+
+TEST_F(EmbeddedTest, ContentIsPreferredToAnIconAndUnreadableStreamsArePassedBy) {
+  const std::vector<std::uint8_t> icon = emf::EncodeDib(Image{1, 1, {0xFF00FF00u}});
+  std::vector<std::uint8_t> broken = Presentation(8, 1, emf::EncodeDib(kQuad));
+  broken.resize(broken.size() - 4);  // data shorter than its size field
+  Open({{"\x02OlePres000", Presentation(8, 4, icon)},
+        {"\x02OlePres001", broken},
+        {"\x02OlePres002", Presentation(14, 1, emf::FromImage(kQuad))}});
+  std::int32_t offset = -5;
+  xl.WriteObjectData(-1, 20, 20, true, offset);
+  ASSERT_EQ(offset, 0);
+  xl.Seek(offset, 0);
+  const Metafile mf = xl.ReadObjectData();
+  ASSERT_TRUE(mf);
+  ImageSurface g(20, 20);
+  xl.DrawMetafile(g, mf, {0, 0, 20, 20}, {0, 0}, {0, 0, 20, 20});
+  EXPECT_EQ(g.image().pixels[0], 0xFFFF0000u);  // the content's picture, not the green icon
+}
+
+TEST_F(EmbeddedTest, ObjectThatDrawsNothingStillGivesAPicture) {
+  Open({{"\x02OlePres000", Presentation(14, 1, emf::Writer({0, 0, 99, 99}).Finish())}});
+  std::int32_t offset = -5;
+  xl.WriteObjectData(-1, 50, 50, true, offset);
+  ASSERT_EQ(offset, 0);
+  xl.Seek(offset, 0);
+  const Metafile mf = xl.ReadObjectData();
+  ASSERT_TRUE(mf);
+  EXPECT_EQ(mf.Bounds().x, 0);
+  EXPECT_EQ(mf.Bounds().width, 2);   // bounds (0, 0, 1, 1)
+  EXPECT_EQ(mf.Bounds().height, 2);
+}
+
+TEST_F(EmbeddedTest, DamagedPictureRecordsReadAsNull) {
+  Open({});
+  xl.Write(0x7FFFFFF0);  // a count far past the file
+  xl.Write(1);
+  xl.Seek(0, 0);
+  EXPECT_FALSE(xl.ReadObjectData());
+}
+
+TEST(EmbeddedCorpus, EveryObjectOfTheCorpusBooksIsAnsweredWithoutAPicture) {
+  // The corpus books with object storages; none caches a presentation, so
+  // each object reports it and nothing is written.
+  for (const char* name : {"corpus/open/poi-ole2-embedding.xls", "corpus/open/poi-WithEmbeddedObjects.xls",
+                           "corpus/open/poi-drawings.xls"}) {
+    SCOPED_TRACE(name);
+    Qorvex xl;
+    qtest::ScratchDir dir;
+    ASSERT_EQ(xl.ReadBook(qtest::DataPath(name)), 0);
+    ASSERT_TRUE(xl.OpenWorkFile(dir.File("work.bin")));
+    int objects = 0;
+    for (std::int32_t sheet = 0; sheet < xl.SheetCount(); ++sheet) {
+      xl.SheetNo(sheet);
+      for (const qtest::StreamRec& r : qtest::ReadWorkbookRecords(qtest::DataPath(name))) {
+        if (r.id != 0x005D) continue;
+        std::int32_t offset = -5;
+        xl.WriteObjectData(static_cast<std::int32_t>(r.pos), 64, 64, true, offset);
+        EXPECT_EQ(offset, -5);
+        EXPECT_EQ(xl.ErrorNo(), errNoData);
+        ++objects;
+      }
+    }
+    EXPECT_GT(objects, 0);
+    EXPECT_EQ(xl.Seek(0, 2), 0);
+  }
+}
+
+// One LibreOffice run converts our pictures (an image, and objects drawn from
+// DIB, EMF and Windows-metafile presentations) to PNG; each must show the red,
+// green and blue of the picture.
+TEST_F(EmbeddedTest, LibreOfficeConvertsWhatWeDrewToVisiblePictures) {
+  Open({});
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pictures;
+  pictures.emplace_back("image", emf::FromImage(Image{40, 40, [] {
+    std::vector<std::uint32_t> p(1600);
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = (i % 40) < 20 ? ((i / 40) < 20 ? 0xFFFF0000u : 0xFF0000FFu) : 0xFF00FF00u;
+    return p;
+  }()}));
+  std::vector<std::uint8_t> drawn;
+  ASSERT_EQ(RenderPresentationStream(Presentation(8, 1, emf::EncodeDib(kQuad)), 60, 60, drawn), kPresentationDrawn);
+  pictures.emplace_back("object_dib", drawn);
+  ASSERT_EQ(RenderPresentationStream(Presentation(14, 1, emf::FromImage(kQuad)), 60, 60, drawn), kPresentationDrawn);
+  pictures.emplace_back("object_emf", drawn);
+  ASSERT_EQ(RenderPresentationStream(Presentation(3, 1, WmfWithDib(emf::EncodeDib(kQuad))), 60, 30, drawn),
+            kPresentationDrawn);
+  pictures.emplace_back("object_wmf", drawn);
+  std::vector<std::string> args{dir.path()};
+  for (const auto& [name, bytes] : pictures) {
+    ASSERT_TRUE(Metafile::FromBytes(bytes)) << name;  // our reader first
+    qtest::WriteBytes(dir.File(name + ".emf"), bytes);
+    args.push_back(dir.File(name + ".emf"));
+  }
+  std::string out;
+  const int rc = qtest::RunPython("emf_to_png.py", args, out);
+  if (rc == 77) GTEST_SKIP() << "LibreOffice is not installed";
+  ASSERT_EQ(rc, 0) << out;
+  std::istringstream lines(out);
+  std::string name, first;
+  int seen = 0;
+  while (lines >> name >> first) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(first, "missing");
+    long height, nonwhite, red, green, blue;
+    lines >> height >> nonwhite >> red >> green >> blue;
+    EXPECT_GT(std::stol(first), 0);
+    EXPECT_GT(nonwhite, 0);
+    EXPECT_GT(red, 0);
+    EXPECT_GT(green, 0);
+    EXPECT_GT(blue, 0);
+    ++seen;
+  }
+  EXPECT_EQ(seen, 4) << out;
+  RecordProperty("libreoffice", out);
+}
+
+}  // namespace
