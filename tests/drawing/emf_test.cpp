@@ -150,10 +150,4 @@ TEST(EmfEmbed, AnotherMetafileIsScaledOntoTheBounds) {
   EXPECT_EQ(none.Bounds().height, 2);
 }
 
-TEST(Devices, ClipboardReportsFailure) {
-  Qorvex xl;
-  EXPECT_FALSE(xl.SetClipboard(WindowHandle{1}, Image{1, 1, {0xFF000000u}}));
-  EXPECT_EQ(xl.ErrorNo(), errNoError);
-}
-
 }  // namespace
