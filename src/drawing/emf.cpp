@@ -25,10 +25,15 @@ std::int32_t I32(const RecBody& b, std::size_t off) {
   return static_cast<std::int32_t>(v);
 }
 
-// Pixels of the reference device to 0.01 mm.
-std::int32_t ToHundredthMm(std::int32_t px) {
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(px) * 2540 / kDeviceDpi);
+// A value cut to the 32-bit range the records hold (one short of the
+// lowest, so that an edge can still be moved by one).
+std::int32_t Fit32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min() + 1,
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
+
+// Pixels of the reference device to 0.01 mm.
+std::int32_t ToHundredthMm(std::int64_t px) { return Fit32(px * 2540 / kDeviceDpi); }
 
 // A byte range [off, off + n) inside a record of size size.
 bool Inside(std::uint32_t off, std::uint32_t n, std::size_t size) {
@@ -147,7 +152,7 @@ bool DecodeDib(std::span<const std::uint8_t> dib, Image& img) {
                           (l.bitCount == 16 && r == 0x7C00 && g == 0x3E0 && b == 0x1F);
     if (!standard) return false;
   }
-  if (static_cast<std::uint64_t>(l.width) * static_cast<std::uint64_t>(l.height) > (1u << 28)) return false;
+  if (static_cast<std::uint64_t>(l.width) * static_cast<std::uint64_t>(l.height) > (1u << 24)) return false;
   Image out;
   out.width = l.width;
   out.height = l.height;
@@ -215,7 +220,7 @@ bool Writer::StretchDib(std::int32_t x, std::int32_t y, std::int32_t cx, std::in
   const std::uint32_t size = static_cast<std::uint32_t>(kStretchDiBitsFixed + info + bits);
   ByteSink s;
   s.U32(kStretchDiBits).U32(size);
-  s.I32(x).I32(y).I32(x + cx - 1).I32(y + cy - 1);       // bounds
+  s.I32(x).I32(y).I32(Fit32(std::int64_t{x} + cx - 1)).I32(Fit32(std::int64_t{y} + cy - 1));  // bounds
   s.I32(x).I32(y).I32(0).I32(0).I32(l.width).I32(l.height);  // destination corner, source rectangle
   s.U32(kStretchDiBitsFixed).U32(static_cast<std::uint32_t>(l.infoBytes));
   s.U32(static_cast<std::uint32_t>(kStretchDiBitsFixed + info)).U32(static_cast<std::uint32_t>(l.bitsBytes));
@@ -240,7 +245,7 @@ std::vector<std::uint8_t> Writer::Finish() {
   s.U32(kHeader).U32(kHeaderSize);
   s.I32(bounds_.left).I32(bounds_.top).I32(bounds_.right).I32(bounds_.bottom);
   s.I32(ToHundredthMm(bounds_.left)).I32(ToHundredthMm(bounds_.top));
-  s.I32(ToHundredthMm(bounds_.right + 1) - 1).I32(ToHundredthMm(bounds_.bottom + 1) - 1);
+  s.I32(ToHundredthMm(std::int64_t{bounds_.right} + 1) - 1).I32(ToHundredthMm(std::int64_t{bounds_.bottom} + 1) - 1);
   s.U32(kSignature).U32(0x00010000).U32(total).U32(records_ + 2);
   s.U16(handles_).U16(0);
   s.U32(0).U32(0).U32(0);  // no description, no palette
@@ -348,7 +353,7 @@ bool Play(std::span<const std::uint8_t> data, Graphics& g, Rect dest) {
   auto toDest = [&](double v, bool horizontal) -> std::int32_t {
     const double d = horizontal ? dest.x + (world.sx * v + world.dx - h.bounds.left) * kx
                                 : dest.y + (world.sy * v + world.dy - h.bounds.top) * ky;
-    return static_cast<std::int32_t>(std::clamp(std::floor(d + 0.5), -1e9, 1e9));
+    return std::isfinite(d) ? static_cast<std::int32_t>(std::clamp(std::floor(d + 0.5), -1e9, 1e9)) : 0;
   };
   for (const RecordView& r : records) {
     const RecBody b(r.bytes.data(), r.bytes.size());

@@ -121,7 +121,8 @@ struct DibLayout {
 bool ReadDibLayout(std::span<const std::uint8_t> dib, DibLayout& layout);
 
 // Decodes the pixels of a DIB (1, 4, 8, 24, 32 bits, RGB, or 16 and 32 bits
-// with the standard masks) into img; false for other forms.
+// with the standard masks, up to 2^24 pixels) into img; false for other
+// forms.
 bool DecodeDib(std::span<const std::uint8_t> dib, Image& img);
 
 // A 32-bit bottom-up DIB of img (header and rows).

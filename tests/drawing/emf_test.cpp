@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "drawing/emf.h"
+#include "support/emf_exercise.h"
+#include "support/test_support.h"
 
 using namespace QorvexR;
 
@@ -148,6 +151,18 @@ TEST(EmfEmbed, AnotherMetafileIsScaledOntoTheBounds) {
   ASSERT_TRUE(none);
   EXPECT_EQ(none.Bounds().width, 2);
   EXPECT_EQ(none.Bounds().height, 2);
+}
+
+// The fuzz target's seeds and findings: every metafile made from them passes
+// our reader, and none crashes one of the readers.
+TEST(EmfFuzzCorpus, EveryFileIsReadWithoutAFault) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(qtest::DataPath("fuzz/emf"))) {
+    const std::vector<std::uint8_t> bytes = qtest::ReadBytes(entry.path().string());
+    EXPECT_TRUE(qtest::ExerciseMetafileBytes(bytes)) << entry.path();
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace
