@@ -13,6 +13,7 @@
 #include "drawing/embedded_object.h"
 #include "drawing/emf.h"
 #include "storage/compound_file.h"
+#include "drawing/drawing_bytes.h"
 #include "support/test_support.h"
 
 using namespace QorvexR;
@@ -25,12 +26,7 @@ namespace {
 constexpr const char* kBook = "corpus/open/poi-ole2-embedding.xls";
 constexpr std::int32_t kSecondObj = 13347;
 
-std::vector<std::uint8_t> Le(std::initializer_list<std::int64_t> values) {
-  std::vector<std::uint8_t> out;
-  for (std::int64_t v : values)
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
-  return out;
-}
+using qtest::Le;
 
 // A presentation stream: standard clipboard format, no target device,
 // aspect, lindex -1, advise flags, reserved, size in 0.01 mm, data.
@@ -89,6 +85,15 @@ class EmbeddedTest : public ::testing::Test {
     if (!streams.empty()) AddStreams(book, streams);
     ASSERT_EQ(xl.ReadBook(book), 0);
     ASSERT_TRUE(xl.OpenWorkFile(dir.File("work.bin")));
+  }
+  // The sheet's first object drawn at width x height into the empty work
+  // file and read back; null when nothing was written at position 0.
+  Metafile FirstPicture(std::int32_t width, std::int32_t height) {
+    std::int32_t offset = -5;
+    xl.WriteObjectData(-1, width, height, true, offset);
+    if (offset != 0) return {};
+    xl.Seek(offset, 0);
+    return xl.ReadObjectData();
   }
   qtest::ScratchDir dir;
   std::string book = dir.File("book.xls");
@@ -149,11 +154,7 @@ TEST_F(EmbeddedTest, ContentIsPreferredToAnIconAndUnreadableStreamsArePassedBy) 
   Open({{"\x02OlePres000", Presentation(8, 4, icon)},
         {"\x02OlePres001", broken},
         {"\x02OlePres002", Presentation(14, 1, emf::FromImage(kQuad))}});
-  std::int32_t offset = -5;
-  xl.WriteObjectData(-1, 20, 20, true, offset);
-  ASSERT_EQ(offset, 0);
-  xl.Seek(offset, 0);
-  const Metafile mf = xl.ReadObjectData();
+  const Metafile mf = FirstPicture(20, 20);
   ASSERT_TRUE(mf);
   ImageSurface g(20, 20);
   xl.DrawMetafile(g, mf, {0, 0, 20, 20}, {0, 0}, {0, 0, 20, 20});
@@ -162,11 +163,7 @@ TEST_F(EmbeddedTest, ContentIsPreferredToAnIconAndUnreadableStreamsArePassedBy) 
 
 TEST_F(EmbeddedTest, ObjectThatDrawsNothingStillGivesAPicture) {
   Open({{"\x02OlePres000", Presentation(14, 1, emf::Writer({0, 0, 99, 99}).Finish())}});
-  std::int32_t offset = -5;
-  xl.WriteObjectData(-1, 50, 50, true, offset);
-  ASSERT_EQ(offset, 0);
-  xl.Seek(offset, 0);
-  const Metafile mf = xl.ReadObjectData();
+  const Metafile mf = FirstPicture(50, 50);
   ASSERT_TRUE(mf);
   EXPECT_EQ(mf.Bounds().x, 0);
   EXPECT_EQ(mf.Bounds().width, 2);   // bounds (0, 0, 1, 1)

@@ -11,18 +11,14 @@
 
 #include "drawing/emf.h"
 #include "support/emf_exercise.h"
+#include "drawing/drawing_bytes.h"
 #include "support/test_support.h"
 
 using namespace QorvexR;
 
 namespace {
 
-std::vector<std::uint8_t> Le(std::initializer_list<std::int64_t> values) {
-  std::vector<std::uint8_t> out;
-  for (std::int64_t v : values)
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
-  return out;
-}
+using qtest::Le;
 
 void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& more) {
   to.insert(to.end(), more.begin(), more.end());

@@ -10,19 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "drawing/drawing_bytes.h"
 #include "support/test_support.h"
 
 using namespace QorvexR;
 
 namespace {
 
-// Little-endian 32-bit value as bytes.
-std::vector<std::uint8_t> Le(std::initializer_list<std::int64_t> values) {
-  std::vector<std::uint8_t> out;
-  for (std::int64_t v : values)
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
-  return out;
-}
+using qtest::Le;
 
 std::vector<std::uint8_t> Cat(std::vector<std::vector<std::uint8_t>> parts) {
   std::vector<std::uint8_t> out;
