@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,6 +252,33 @@ TEST_F(EmbeddedTest, LibreOfficeConvertsWhatWeDrewToVisiblePictures) {
   }
   EXPECT_EQ(seen, 4) << out;
   RecordProperty("libreoffice", out);
+}
+
+// The embedded-object fuzz target's seeds and findings: each book opens or
+// is refused, and every object of it is answered without a fault; a picture
+// written reads back as a valid metafile.
+TEST(EmbeddedFuzzCorpus, EveryBookIsWalkedWithoutAFault) {
+  int books = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(qtest::DataPath("fuzz/embedded"))) {
+    SCOPED_TRACE(entry.path().string());
+    Qorvex xl;
+    qtest::ScratchDir dir;
+    ++books;
+    if (xl.ReadBook(entry.path().string()) != 0) continue;
+    ASSERT_TRUE(xl.OpenWorkFile(dir.File("work.bin")));
+    for (std::int32_t sheet = 0; sheet < xl.SheetCount(); ++sheet) {
+      xl.SheetNo(sheet);
+      for (const qtest::StreamRec& r : qtest::ReadWorkbookRecords(entry.path().string())) {
+        if (r.id != 0x005D) continue;
+        std::int32_t offset = -1;
+        xl.WriteObjectData(static_cast<std::int32_t>(r.pos), 16, 16, true, offset);
+        if (offset < 0) continue;
+        xl.Seek(offset, 0);
+        EXPECT_TRUE(xl.ReadObjectData());
+      }
+    }
+  }
+  EXPECT_GT(books, 0);
 }
 
 }  // namespace
