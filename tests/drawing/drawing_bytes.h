@@ -17,6 +17,11 @@ inline std::vector<std::uint8_t> Le(std::initializer_list<std::int64_t> values) 
   return out;
 }
 
+// Appends more to to.
+inline void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
 }  // namespace qtest
 
 #endif  // QORVEX_TESTS_DRAWING_DRAWING_BYTES_H

@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kBook = "corpus/open/poi-ole2-embedding.xls";
 constexpr std::int32_t kSecondObj = 13347;
 
+using qtest::Append;
 using qtest::Le;
 
 // A presentation stream: standard clipboard format, no target device,
@@ -177,6 +178,45 @@ TEST_F(EmbeddedTest, DamagedPictureRecordsReadAsNull) {
   xl.Write(1);
   xl.Seek(0, 0);
   EXPECT_FALSE(xl.ReadObjectData());
+}
+
+TEST(EmbeddedPresentation, StreamsThatCannotBeDrawnAreReported) {
+  const std::vector<std::uint8_t> dib = emf::EncodeDib(kQuad);
+  std::vector<std::uint8_t> vectorOnly = WmfWithDib(dib);
+  vectorOnly.resize(18 + 10 + 10);  // header and the two window records, no bitmap
+  Append(vectorOnly, Le({3}));
+  vectorOnly.push_back(0);
+  vectorOnly.push_back(0);
+  std::vector<std::uint8_t> named = Le({6});  // a registered format named "Embed" (6 bytes with the NUL)
+  for (char c : std::string("Embed")) named.push_back(static_cast<std::uint8_t>(c));
+  named.push_back(0);
+  Append(named, Le({4, 1, -1, 2, 0, 10, 10, 0}));
+  std::vector<std::uint8_t> badDevice = Presentation(8, 1, dib);
+  badDevice[8] = 2;  // a target device size below its own 4 bytes
+  std::vector<std::uint8_t> bigDevice = Presentation(8, 1, dib);
+  bigDevice[11] = 0x7F;  // a target device past the stream
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> stream;
+    int want;
+  };
+  const Case cases[] = {
+      {"DIB", Presentation(8, 1, dib), kPresentationDrawn},
+      {"Windows metafile with a bitmap", Presentation(3, 1, WmfWithDib(dib)), kPresentationDrawn},
+      {"Windows metafile without one", Presentation(3, 1, vectorOnly), kPresentationUnreadable},
+      {"EMF that is not one", Presentation(14, 1, dib), kPresentationUnreadable},
+      {"bitmap of the device", Presentation(2, 1, dib), kPresentationUnreadable},
+      {"no format", Le({0, 4, 1, -1, 2, 0, 10, 10, 0}), kPresentationUnreadable},
+      {"registered format name", named, kPresentationUnreadable},
+      {"target device size below 4", badDevice, kPresentationUnreadable},
+      {"target device past the stream", bigDevice, kPresentationUnreadable},
+      {"cut inside the header", Le({-1, 8, 4}), kPresentationUnreadable},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> emf;
+    EXPECT_EQ(RenderPresentationStream(c.stream, 10, 10, emf), c.want) << c.what;
+    EXPECT_EQ(emf.empty(), c.want != kPresentationDrawn) << c.what;
+  }
 }
 
 TEST(EmbeddedCorpus, EveryObjectOfTheCorpusBooksIsAnsweredWithoutAPicture) {

@@ -18,11 +18,8 @@ using namespace QorvexR;
 
 namespace {
 
+using qtest::Append;
 using qtest::Le;
-
-void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& more) {
-  to.insert(to.end(), more.begin(), more.end());
-}
 
 void Put32(std::vector<std::uint8_t>& b, std::size_t off, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[off + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
