@@ -107,6 +107,36 @@ TEST(EmbeddedObject, StorageNameIsMbdAndEightLowerCaseHexDigits) {
   EXPECT_EQ(ObjectStorageName(0x06CAB431), "MBD06cab431");
 }
 
+TEST_F(EmbeddedTest, TheObjRecordsStorageIdNamesTheStorage) {
+  // The first OBJ made to carry the storage id 107187 (0x1A2B3), and a storage
+  // MBD0001a2b3 holding a presentation; the original storage is left as it is.
+  qtest::WriteBytes(book, qtest::ReadBytes(qtest::DataPath(kBook)));
+  {
+    platform::File file;
+    ASSERT_TRUE(file.Open(book, platform::OpenHow::kOpenReadWrite));
+    std::unique_ptr<cfb::CompoundFile> cf;
+    ASSERT_EQ(cfb::CompoundFile::Open(std::move(file), true, cf), cfb::kOk);
+    cfb::Stream* wb = nullptr;
+    ASSERT_EQ(cf->Root().OpenStream("Workbook", wb), cfb::kOk);
+    const std::vector<std::uint8_t> id = Le({107187});
+    ASSERT_EQ(wb->Seek(13135 + 4 + 78 - 8), 13135 + 4 + 78 - 8);  // OBJ body offset length - 8
+    ASSERT_EQ(wb->Write(id.data(), id.size()), 4);
+    cfb::Storage* stg = nullptr;
+    ASSERT_EQ(cf->Root().CreateStorage("MBD0001a2b3", stg), cfb::kOk);
+    cfb::Stream* s = nullptr;
+    const std::vector<std::uint8_t> pres = Presentation(8, 1, emf::EncodeDib(kQuad));
+    ASSERT_EQ(stg->CreateStream("\x02OlePres000", s), cfb::kOk);
+    ASSERT_EQ(s->Write(pres.data(), pres.size()), static_cast<std::int64_t>(pres.size()));
+    ASSERT_EQ(cf->Commit(), cfb::kOk);
+    ASSERT_EQ(cf->Close(), cfb::kOk);
+  }
+  ASSERT_EQ(xl.ReadBook(book), 0);
+  ASSERT_TRUE(xl.OpenWorkFile(dir.File("work.bin")));
+  const Metafile mf = FirstPicture(12, 12);
+  ASSERT_TRUE(mf);
+  EXPECT_EQ(mf.Bounds().width, 12);
+}
+
 TEST_F(EmbeddedTest, ObjectsWithoutACachedPresentationWriteNothing) {
   Open({});
   std::int32_t offset = -5;
