@@ -19,7 +19,8 @@ Color ColorAt(const RecBody& b, std::size_t off) { return Color{static_cast<std:
 // from its start.
 std::int32_t ReadCanvas(CFileIO* file, std::int32_t length, std::vector<std::uint8_t>& buf, std::int32_t& nType,
                         std::int32_t& nNext) {
-  const std::int32_t got = file ? workfile::Get(*file, buf, length) : (buf.assign(static_cast<std::size_t>(length), 0), 0);
+  buf.assign(static_cast<std::size_t>(length), 0);
+  const std::int32_t got = file ? workfile::Get(*file, buf, length) : 0;
   const RecBody b(buf.data(), buf.size());
   nType = Field(b, 0);
   nNext = Field(b, 4);
@@ -378,8 +379,8 @@ std::int32_t Qorvex::WriteCellAttr(const CellAttr& attr) {
 std::int32_t Qorvex::ReadCellAttr(CellAttr& attr) {
   std::vector<std::uint8_t> buf;
   CFileIO* file = m_->WorkFile();
-  const std::int32_t got = file ? workfile::Get(*file, buf, workfile::kCellAttrBytes)
-                                : (buf.assign(workfile::kCellAttrBytes, 0), 0);
+  buf.assign(workfile::kCellAttrBytes, 0);
+  const std::int32_t got = file ? workfile::Get(*file, buf, workfile::kCellAttrBytes) : 0;
   const RecBody b(buf.data(), buf.size());
   std::size_t off = 0;
   for (std::int16_t* f : {&attr.FntNo, &attr.FmtNo, &attr.alcH, &attr.alcK, &attr.alcV, &attr.alcO, &attr.sTop,
