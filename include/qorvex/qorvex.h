@@ -507,7 +507,7 @@ class Qorvex {
   // in the same order. Type and next of the canvas records are the caller's.
   // Transfers return the bytes moved: 0 when the work file is not open or a
   // write failed; a read at the end of the file moves fewer bytes and leaves
-  // the missing fields zero. None of these sets ErrorNo().
+  // the missing fields zero. The transfers set no ErrorNo().
   //
   // Opens or creates the file (kept as it is) at position 0; false when it
   // cannot be opened. An open work file is written back and closed first.
