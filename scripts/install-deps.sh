@@ -2,14 +2,15 @@
 # Installs the Debian packages the build and the tests need; packages already
 # present are skipped, so a second run costs nothing.
 set -euo pipefail
-# fontconfig and FreeType for screen fonts (with one font family to measure);
+# fontconfig and FreeType for screen fonts (with one Latin and one Japanese
+# font family to measure);
 # LibreOffice (without its desktop parts) and its Python bridge check edits
 # and formulas against an independent spreadsheet; pdfinfo reads the page
 # sizes of what it prints. libcups reaches printers; the printer tests start
 # a private CUPS daemon of their own. nettle for the ciphers of encrypted
 # books; msoffcrypto-tool decrypts them independently in the tests.
 packages=(g++ cmake make pkg-config libgtest-dev python3 python3-olefile python3-xlrd
-          libfontconfig-dev libfreetype-dev fonts-dejavu-core
+          libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-ipafont
           libreoffice-calc-nogui python3-uno poppler-utils
           libcups2-dev cups-daemon cups-client
           nettle-dev python3-msoffcrypto-tool "$@")

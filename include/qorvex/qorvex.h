@@ -36,6 +36,7 @@
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 namespace QorvexR {
 
@@ -364,6 +365,79 @@ class DevModeHandle {
   std::uint64_t serial_ = 0;
 };
 
+// A colour as 32-bit ARGB (alpha in the top byte); 0 is the empty colour.
+struct Color {
+  std::uint32_t argb = 0;
+  bool operator==(const Color&) const = default;
+};
+
+// A raster picture: width x height pixels as ARGB, rows from the top.
+struct Image {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+// An enhanced metafile (EMF). A null metafile holds nothing; copies share
+// the bytes, which are checked as a whole metafile when it is made.
+class Metafile {
+ public:
+  Metafile() = default;
+  // A metafile of these bytes, or a null one when they are not a valid
+  // enhanced metafile (sizes, records and EOF checked).
+  static Metafile FromBytes(std::span<const std::uint8_t> bytes);
+  // The image drawn at (0, 0) with its own size in pixels; a null metafile
+  // for an image without pixels (or fewer pixels than its size).
+  static Metafile FromImage(const Image& img);
+  explicit operator bool() const { return data_ != nullptr; }
+  // The metafile's bytes; empty for a null metafile.
+  std::span<const std::uint8_t> Bytes() const;
+  // The bounds of the header in device pixels (width and height counted
+  // from the inclusive right and bottom edges); zeros for a null metafile.
+  Rect Bounds() const;
+
+ private:
+  std::shared_ptr<const std::vector<std::uint8_t>> data_;
+};
+
+// A drawing surface that metafiles are played onto: a viewport origin
+// (where logical (0, 0) lands), a clip rectangle in surface pixels, and
+// the drawing of a picture into a rectangle of logical units, clipped.
+class Graphics {
+ public:
+  virtual ~Graphics() = default;
+  virtual Point ViewportOrigin() const = 0;
+  virtual void ViewportOrigin(Point origin) = 0;
+  // x, y, width, height in surface pixels.
+  virtual Rect Clip() const = 0;
+  virtual void Clip(Rect clip) = 0;
+  // Draws img stretched to dest (logical units), inside the clip.
+  virtual void DrawImage(Rect dest, const Image& img) = 0;
+};
+
+// A Graphics over an image in memory, cleared to clear: its clip starts as
+// the whole image, its origin at (0, 0).
+class ImageSurface : public Graphics {
+ public:
+  ImageSurface(std::int32_t width, std::int32_t height, Color clear = Color{0xFFFFFFFFu});
+  const Image& image() const { return image_; }
+  Point ViewportOrigin() const override { return origin_; }
+  void ViewportOrigin(Point origin) override { origin_ = origin; }
+  Rect Clip() const override { return clip_; }
+  void Clip(Rect clip) override { clip_ = clip; }
+  void DrawImage(Rect dest, const Image& img) override;
+
+ private:
+  Image image_;
+  Point origin_;
+  Rect clip_;
+};
+
+// A window of the platform; there are none on a server.
+struct WindowHandle {
+  std::uintptr_t value = 0;
+};
+
 // A date and time of day as a spreadsheet keeps it: written as its serial
 // day number (days since 30 December 1899, the time as the fraction).
 struct DateTime {
@@ -524,6 +598,124 @@ class Qorvex {
   // column of any row. (0, 0) for an empty sheet, (-1, -1) without a book.
   Size MaxData(std::int32_t pt);
   Size MaxArea(std::int32_t pt);
+
+  // ---- Work file and devices ------------------------------------------------
+  // The work file: a scratch file of the caller's drawing commands, cell
+  // attributes and font descriptions, stored as fixed records and read back
+  // in the same order. Type and next of the canvas records are the caller's.
+  // Transfers return the bytes moved: 0 when the work file is not open or a
+  // write failed; a read at the end of the file moves fewer bytes and leaves
+  // the missing fields zero. The transfers set no ErrorNo().
+  //
+  // Opens or creates the file (kept as it is) at position 0; false when it
+  // cannot be opened. An open work file is written back and closed first.
+  bool OpenWorkFile(std::string_view strFileName);
+  void CloseWorkFile();
+  // Modes: 0 from the start, 1 from the current position, 2 backwards from
+  // the end. The new position; 0 when it would fall outside 0 .. 2^31 - 1.
+  std::int32_t Seek(std::int32_t off, std::uint32_t mode);
+  std::int32_t Write(std::int32_t nData);
+  std::int32_t Read(std::int32_t& pData);
+  std::int32_t WriteCanvasBase(std::int32_t nType, std::int32_t nNext, std::int32_t nLast);
+  std::int32_t ReadCanvasBase(std::int32_t& nType, std::int32_t& nNext, std::int32_t& nLast);
+  std::int32_t WriteCanvasMoveTo(std::int32_t nType, std::int32_t nNext, Point point, std::int32_t nArrow);
+  std::int32_t ReadCanvasMoveTo(std::int32_t& nType, std::int32_t& nNext, Point& point, std::int32_t& nArrow);
+  std::int32_t WriteCanvasLineTo(std::int32_t nType, std::int32_t nNext, Point point, std::int32_t nArrow,
+                                 std::int32_t nStyle, std::int32_t nWeight, Color clrFore, Color clrBack);
+  std::int32_t ReadCanvasLineTo(std::int32_t& nType, std::int32_t& nNext, Point& point, std::int32_t& nArrow,
+                                std::int32_t& nStyle, std::int32_t& nWeight, Color& clrFore, Color& clrBack);
+  // A stored translucence other than 1 reads back as false.
+  std::int32_t WriteCanvasFillColor(std::int32_t nType, std::int32_t nNext, Color color, bool bTranslucence);
+  std::int32_t ReadCanvasFillColor(std::int32_t& nType, std::int32_t& nNext, Color& color, bool& bTranslucence);
+  std::int32_t WriteCanvasFillPattern(std::int32_t nType, std::int32_t nNext, std::int32_t nPattern, Color clrFore,
+                                      Color clrBack);
+  std::int32_t ReadCanvasFillPattern(std::int32_t& nType, std::int32_t& nNext, std::int32_t& nPattern, Color& clrFore,
+                                     Color& clrBack);
+  std::int32_t WriteCanvasFillTexture(std::int32_t nType, std::int32_t nNext, std::int32_t nTexture);
+  std::int32_t ReadCanvasFillTexture(std::int32_t& nType, std::int32_t& nNext, std::int32_t& nTexture);
+  std::int32_t WriteCanvasFillGradation(std::int32_t nType, std::int32_t nNext, std::int32_t nType2, Color clr1,
+                                        Color clr2);
+  std::int32_t ReadCanvasFillGradation(std::int32_t& nType, std::int32_t& nNext, std::int32_t& nType2, Color& clr1,
+                                       Color& clr2);
+  std::int32_t WriteCanvasTextRect(std::int32_t nType, std::int32_t nNext, Point point, Size size, std::int32_t nHorz,
+                                   std::int32_t nVert, std::int32_t nOrientation, std::int32_t nFit);
+  std::int32_t ReadCanvasTextRect(std::int32_t& nType, std::int32_t& nNext, Point& point, Size& size,
+                                  std::int32_t& nHorz, std::int32_t& nVert, std::int32_t& nOrientation,
+                                  std::int32_t& nFit);
+  std::int32_t WriteCanvasShape(std::int32_t nType, std::int32_t nNext, Point point, Size size,
+                                std::int32_t nShapeType, std::int32_t nLineStyle, std::int32_t nLineWeight,
+                                Color clrLineFore, Color clrLineBack, std::int32_t nAngle, std::int32_t nPoint);
+  std::int32_t ReadCanvasShape(std::int32_t& nType, std::int32_t& nNext, Point& point, Size& size,
+                               std::int32_t& nShapeType, std::int32_t& nLineStyle, std::int32_t& nLineWeight,
+                               Color& clrLineFore, Color& clrLineBack, std::int32_t& nAngle, std::int32_t& nPoint);
+  // Record and text: the bytes of both. Font names hold at most 32 UTF-16
+  // units (cut before a character that does not fit).
+  std::int32_t WriteCanvasTextOut(std::int32_t nType, std::int32_t nNext, Point point, std::string_view strFontName,
+                                  double dblFontPoint, std::int32_t nFontStyle, std::int32_t nUnderLine, Color color,
+                                  std::string_view strText);
+  std::int32_t ReadCanvasTextOut(std::int32_t& nType, std::int32_t& nNext, Point& point, std::string& strFontName,
+                                 double& dblFontPoint, std::int32_t& nFontStyle, std::int32_t& nUnderLine,
+                                 Color& color, std::string& strText);
+  std::int32_t WriteCanvasTextOut2(std::int32_t nType, std::int32_t nNext, std::string_view strFontName,
+                                   double dblFontPoint, std::int32_t nFontStyle, std::int32_t nUnderLine, Color color,
+                                   std::string_view strText);
+  std::int32_t ReadCanvasTextOut2(std::int32_t& nType, std::int32_t& nNext, std::string& strFontName,
+                                  double& dblFontPoint, std::int32_t& nFontStyle, std::int32_t& nUnderLine,
+                                  Color& color, std::string& strText);
+  // The picture as an enhanced metafile after the record: the bytes of
+  // both; 0 and nothing written for an image without pixels or a null
+  // metafile.
+  std::int32_t WriteCanvasImage(std::int32_t nType, std::int32_t nNext, Point point, Size size, std::int32_t nPos,
+                                bool bBottom, std::int32_t nRepeatX, std::int32_t nRepeatY, const Image& imgDraw);
+  std::int32_t WriteCanvasMetafile(std::int32_t nType, std::int32_t nNext, Point point, Size size, std::int32_t nPos,
+                                   bool bBottom, std::int32_t nRepeatX, std::int32_t nRepeatY,
+                                   const Metafile& mfDraw);
+  // The picture after the record; a null metafile when its bytes are not a
+  // valid enhanced metafile. The component keeps the picture read last.
+  Metafile ReadCanvasImage(std::int32_t& nType, std::int32_t& nNext, Point& point, Size& size, std::int32_t& nPos,
+                           bool& bBottom, std::int32_t& nRepeatX, std::int32_t& nRepeatY);
+  std::int32_t WriteCellAttr(const CellAttr& attr);
+  std::int32_t ReadCellAttr(CellAttr& attr);
+  // 1 when the whole record moved, else 0. Names hold at most 64 UTF-16
+  // units; a stored name count above 130 bytes or past the file's end is
+  // refused (0, the fields unchanged).
+  std::int32_t WriteFontInfo(std::string_view fontname, double point, std::int32_t color, std::int32_t style,
+                             std::int32_t uline);
+  std::int32_t ReadFontInfo(std::string& fontname, double& point, std::int32_t& color, std::int32_t& style,
+                            std::int32_t& uline);
+  // The embedded object at stream position pos of the current sheet of a
+  // book opened for reading (pos < 0: from the sheet's start), drawn from
+  // its cached presentation into an enhanced metafile of width x height
+  // pixels appended to the work file as a picture record (32-bit byte count,
+  // then the bytes); pOffset receives the record's position. Only an object
+  // (oleflg true) is drawn; nothing is ever run for it. When nothing is
+  // written pOffset is unchanged and ErrorNo() tells why: errNoData for no
+  // object, storage or cached presentation that can be drawn, errWrite when
+  // the work file took no picture.
+  void WriteObjectData(std::int32_t pos, std::int32_t width, std::int32_t height, bool oleflg, std::int32_t& pOffset);
+  // The picture record at the work file's position, or a null metafile.
+  Metafile ReadObjectData();
+
+  // The font-height table's entry for point in tenths of a point (below 1.0
+  // and above 39.9 points: the entry of 1.0 point); the name is not used.
+  void FontHeight(std::string_view fontname, std::int32_t point, std::int32_t& height);
+  // The advance width in pixels of hDC of the character "9" in the face
+  // (an empty name: "ＭＳ ゴシック") at point; cyDpi is not used.
+  void CharWidth(DeviceContext& hDC, std::int32_t cyDpi, std::string_view fontname, double point,
+                 std::int32_t& width);
+  // The extent of the first count characters of str in the font hobj
+  // (count cut to the text; a surrogate pair is never split); 0 x 0 for an
+  // empty handle or a font that cannot be measured.
+  Size GetTextSize(DeviceContext& hDC, FontHandle hobj, std::string_view str, std::int32_t count);
+  // Releases hfont (it holds no font afterwards).
+  void DeleteFont(FontHandle& hfont);
+  // There is no clipboard on a server: false, nothing changes.
+  bool SetClipboard(WindowHandle hWnd, const Image& img);
+  // Plays mf into rcDraw on g with the viewport origin at ptWindowOrg, the
+  // clip narrowed to the rectangle from (rcRegion.x + org.x, rcRegion.y +
+  // org.y) to (rcRegion.width + org.x, rcRegion.height + org.y) (width and
+  // height act as the right and bottom edges); origin and clip are restored.
+  void DrawMetafile(Graphics& g, const Metafile& mf, Rect rcDraw, Point ptWindowOrg, Rect rcRegion);
 
   // ---- Cell values -----------------------------------------------------------
   // The getters read the first cell of the cursor, from a book opened for

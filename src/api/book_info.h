@@ -3,10 +3,12 @@
 #define QORVEX_API_BOOK_INFO_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/cell_write.h"
+#include "storage/file_io.h"
 
 namespace QorvexR {
 
@@ -42,6 +44,7 @@ struct CExcelCtrl {
   std::string szKeyWord{kInitialKeyWord};
   std::string defaultFontName = "ＭＳ Ｐゴシック";
   double maxTablePoint = 39.9;     // largest point size the height table covers
+  std::unique_ptr<CFileIO> pWorkFile;  // the drawing work file, made when first opened
 
   // cell, followed by "_[cx:cy]" when either offset is non-zero.
   const std::string& SetCell(std::string_view cell, std::int32_t cx, std::int32_t cy);

@@ -39,6 +39,8 @@ struct Qorvex::State {
   tagBOOKINFO* m_pBookInfo = &m_WorkBook;
   std::map<std::uint32_t, std::unique_ptr<tagBOOKINFO>> exBooks;
   std::uint32_t nextExId = 1;
+  Metafile m_hEnhMetaFile;  // the picture read last from the work file
+
   // The printer settings GetDevMode handed out last, owned here, and the
   // serial number its handle carries.
   std::unique_ptr<DevMode> m_pDevMode;
@@ -206,6 +208,10 @@ struct Qorvex::State {
     }
     return WalkElements([&](const CursorElement& e) { return walk(e.pos); }, onVar);
   }
+
+  // The work file (closed until opened), or null without a control object
+  // (work_file.cpp).
+  CFileIO* WorkFile();
 
   // Value getters (values.cpp): the kind and value of the cursor's first cell.
   std::int32_t ReadFirstCell(std::int32_t& lng, double& dbl, std::string& text) const;
