@@ -101,373 +101,445 @@ CFileIO* Qorvex::State::WorkFile() {
 }
 
 bool Qorvex::OpenWorkFile(std::string_view strFileName) {
-  CFileIO* file = m_->WorkFile();
-  return file != nullptr && workfile::Open(*file, std::string(strFileName));
+  return m_->Guard(bool{}, [&]() -> bool {
+    CFileIO* file = m_->WorkFile();
+    return file != nullptr && workfile::Open(*file, std::string(strFileName));
+  });
 }
 
 void Qorvex::CloseWorkFile() {
-  if (CFileIO* file = m_->WorkFile()) file->Close();
+  m_->Guard([&] {
+    if (CFileIO* file = m_->WorkFile()) file->Close();
+  });
 }
 
 std::int32_t Qorvex::Seek(std::int32_t off, std::uint32_t mode) {
-  CFileIO* file = m_->WorkFile();
-  return file ? file->Seek(off, mode) : 0;
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    CFileIO* file = m_->WorkFile();
+    return file ? file->Seek(off, mode) : 0;
+  });
 }
 
 std::int32_t Qorvex::Write(std::int32_t nData) {
-  ByteSink s;
-  s.I32(nData);
-  return PutAll(m_->WorkFile(), s);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    ByteSink s;
+    s.I32(nData);
+    return PutAll(m_->WorkFile(), s);
+  });
 }
 
 std::int32_t Qorvex::Read(std::int32_t& pData) {
-  std::vector<std::uint8_t> buf;
-  CFileIO* file = m_->WorkFile();
-  const std::int32_t got = file ? workfile::Get(*file, buf, 4) : 0;
-  pData = got == 4 ? Field(RecBody(buf.data(), buf.size()), 0) : 0;
-  return got;
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::vector<std::uint8_t> buf;
+    CFileIO* file = m_->WorkFile();
+    const std::int32_t got = file ? workfile::Get(*file, buf, 4) : 0;
+    pData = got == 4 ? Field(RecBody(buf.data(), buf.size()), 0) : 0;
+    return got;
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasBase(std::int32_t nType, std::int32_t nNext, std::int32_t nLast) {
-  return WriteSingle(m_->WorkFile(), workfile::kCanvasBase, nType, nNext, nLast);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    return WriteSingle(m_->WorkFile(), workfile::kCanvasBase, nType, nNext, nLast);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasBase(std::int32_t& nType, std::int32_t& nNext, std::int32_t& nLast) {
-  return ReadSingle(m_->WorkFile(), workfile::kCanvasBase, nType, nNext, nLast);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    return ReadSingle(m_->WorkFile(), workfile::kCanvasBase, nType, nNext, nLast);
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasMoveTo(std::int32_t nType, std::int32_t nNext, Point point, std::int32_t nArrow) {
-  ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasMoveTo);
-  s.I32(point.x).I32(point.y).I32(nArrow);
-  return PutAll(m_->WorkFile(), s);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasMoveTo);
+    s.I32(point.x).I32(point.y).I32(nArrow);
+    return PutAll(m_->WorkFile(), s);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasMoveTo(std::int32_t& nType, std::int32_t& nNext, Point& point, std::int32_t& nArrow) {
-  std::vector<std::uint8_t> buf;
-  const std::int32_t got = ReadCanvas(m_->WorkFile(), workfile::kCanvasMoveTo, buf, nType, nNext);
-  const RecBody b(buf.data(), buf.size());
-  point = {Field(b, 12), Field(b, 16)};
-  nArrow = Field(b, 20);
-  return got;
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::vector<std::uint8_t> buf;
+    const std::int32_t got = ReadCanvas(m_->WorkFile(), workfile::kCanvasMoveTo, buf, nType, nNext);
+    const RecBody b(buf.data(), buf.size());
+    point = {Field(b, 12), Field(b, 16)};
+    nArrow = Field(b, 20);
+    return got;
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasLineTo(std::int32_t nType, std::int32_t nNext, Point point, std::int32_t nArrow,
                                        std::int32_t nStyle, std::int32_t nWeight, Color clrFore, Color clrBack) {
-  ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasLineTo);
-  s.I32(point.x).I32(point.y).I32(nArrow).I32(nStyle).I32(nWeight).U32(Argb(clrFore)).U32(Argb(clrBack));
-  return PutAll(m_->WorkFile(), s);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasLineTo);
+    s.I32(point.x).I32(point.y).I32(nArrow).I32(nStyle).I32(nWeight).U32(Argb(clrFore)).U32(Argb(clrBack));
+    return PutAll(m_->WorkFile(), s);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasLineTo(std::int32_t& nType, std::int32_t& nNext, Point& point, std::int32_t& nArrow,
                                       std::int32_t& nStyle, std::int32_t& nWeight, Color& clrFore, Color& clrBack) {
-  std::vector<std::uint8_t> buf;
-  const std::int32_t got = ReadCanvas(m_->WorkFile(), workfile::kCanvasLineTo, buf, nType, nNext);
-  const RecBody b(buf.data(), buf.size());
-  point = {Field(b, 12), Field(b, 16)};
-  nArrow = Field(b, 20);
-  nStyle = Field(b, 24);
-  nWeight = Field(b, 28);
-  clrFore = ColorAt(b, 32);
-  clrBack = ColorAt(b, 36);
-  return got;
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::vector<std::uint8_t> buf;
+    const std::int32_t got = ReadCanvas(m_->WorkFile(), workfile::kCanvasLineTo, buf, nType, nNext);
+    const RecBody b(buf.data(), buf.size());
+    point = {Field(b, 12), Field(b, 16)};
+    nArrow = Field(b, 20);
+    nStyle = Field(b, 24);
+    nWeight = Field(b, 28);
+    clrFore = ColorAt(b, 32);
+    clrBack = ColorAt(b, 36);
+    return got;
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasFillColor(std::int32_t nType, std::int32_t nNext, Color color, bool bTranslucence) {
-  ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasFillColor);
-  s.U32(Argb(color)).I32(bTranslucence ? 1 : 0);
-  return PutAll(m_->WorkFile(), s);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasFillColor);
+    s.U32(Argb(color)).I32(bTranslucence ? 1 : 0);
+    return PutAll(m_->WorkFile(), s);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasFillColor(std::int32_t& nType, std::int32_t& nNext, Color& color, bool& bTranslucence) {
-  std::vector<std::uint8_t> buf;
-  const std::int32_t got = ReadCanvas(m_->WorkFile(), workfile::kCanvasFillColor, buf, nType, nNext);
-  const RecBody b(buf.data(), buf.size());
-  color = ColorAt(b, 12);
-  bTranslucence = Field(b, 16) == 1;
-  return got;
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::vector<std::uint8_t> buf;
+    const std::int32_t got = ReadCanvas(m_->WorkFile(), workfile::kCanvasFillColor, buf, nType, nNext);
+    const RecBody b(buf.data(), buf.size());
+    color = ColorAt(b, 12);
+    bTranslucence = Field(b, 16) == 1;
+    return got;
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasFillPattern(std::int32_t nType, std::int32_t nNext, std::int32_t nPattern,
                                             Color clrFore, Color clrBack) {
-  return WriteValueColors(m_->WorkFile(), workfile::kCanvasFillPattern, nType, nNext, nPattern, clrFore, clrBack);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    return WriteValueColors(m_->WorkFile(), workfile::kCanvasFillPattern, nType, nNext, nPattern, clrFore, clrBack);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasFillPattern(std::int32_t& nType, std::int32_t& nNext, std::int32_t& nPattern,
                                            Color& clrFore, Color& clrBack) {
-  return ReadValueColors(m_->WorkFile(), workfile::kCanvasFillPattern, nType, nNext, nPattern, clrFore, clrBack);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    return ReadValueColors(m_->WorkFile(), workfile::kCanvasFillPattern, nType, nNext, nPattern, clrFore, clrBack);
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasFillTexture(std::int32_t nType, std::int32_t nNext, std::int32_t nTexture) {
-  return WriteSingle(m_->WorkFile(), workfile::kCanvasFillTexture, nType, nNext, nTexture);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    return WriteSingle(m_->WorkFile(), workfile::kCanvasFillTexture, nType, nNext, nTexture);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasFillTexture(std::int32_t& nType, std::int32_t& nNext, std::int32_t& nTexture) {
-  return ReadSingle(m_->WorkFile(), workfile::kCanvasFillTexture, nType, nNext, nTexture);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    return ReadSingle(m_->WorkFile(), workfile::kCanvasFillTexture, nType, nNext, nTexture);
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasFillGradation(std::int32_t nType, std::int32_t nNext, std::int32_t nType2, Color clr1,
                                               Color clr2) {
-  return WriteValueColors(m_->WorkFile(), workfile::kCanvasFillGradation, nType, nNext, nType2, clr1, clr2);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    return WriteValueColors(m_->WorkFile(), workfile::kCanvasFillGradation, nType, nNext, nType2, clr1, clr2);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasFillGradation(std::int32_t& nType, std::int32_t& nNext, std::int32_t& nType2,
                                              Color& clr1, Color& clr2) {
-  return ReadValueColors(m_->WorkFile(), workfile::kCanvasFillGradation, nType, nNext, nType2, clr1, clr2);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    return ReadValueColors(m_->WorkFile(), workfile::kCanvasFillGradation, nType, nNext, nType2, clr1, clr2);
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasTextRect(std::int32_t nType, std::int32_t nNext, Point point, Size size,
                                          std::int32_t nHorz, std::int32_t nVert, std::int32_t nOrientation,
                                          std::int32_t nFit) {
-  ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasTextRect);
-  s.I32(point.x).I32(point.y).I32(size.width).I32(size.height).I32(nHorz).I32(nVert).I32(nOrientation).I32(nFit);
-  return PutAll(m_->WorkFile(), s);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasTextRect);
+    s.I32(point.x).I32(point.y).I32(size.width).I32(size.height).I32(nHorz).I32(nVert).I32(nOrientation).I32(nFit);
+    return PutAll(m_->WorkFile(), s);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasTextRect(std::int32_t& nType, std::int32_t& nNext, Point& point, Size& size,
                                         std::int32_t& nHorz, std::int32_t& nVert, std::int32_t& nOrientation,
                                         std::int32_t& nFit) {
-  std::vector<std::uint8_t> buf;
-  const std::int32_t got = ReadCanvas(m_->WorkFile(), workfile::kCanvasTextRect, buf, nType, nNext);
-  const RecBody b(buf.data(), buf.size());
-  point = {Field(b, 12), Field(b, 16)};
-  size = {Field(b, 20), Field(b, 24)};
-  nHorz = Field(b, 28);
-  nVert = Field(b, 32);
-  nOrientation = Field(b, 36);
-  nFit = Field(b, 40);
-  return got;
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::vector<std::uint8_t> buf;
+    const std::int32_t got = ReadCanvas(m_->WorkFile(), workfile::kCanvasTextRect, buf, nType, nNext);
+    const RecBody b(buf.data(), buf.size());
+    point = {Field(b, 12), Field(b, 16)};
+    size = {Field(b, 20), Field(b, 24)};
+    nHorz = Field(b, 28);
+    nVert = Field(b, 32);
+    nOrientation = Field(b, 36);
+    nFit = Field(b, 40);
+    return got;
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasShape(std::int32_t nType, std::int32_t nNext, Point point, Size size,
                                       std::int32_t nShapeType, std::int32_t nLineStyle, std::int32_t nLineWeight,
                                       Color clrLineFore, Color clrLineBack, std::int32_t nAngle, std::int32_t nPoint) {
-  ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasShape);
-  s.I32(point.x).I32(point.y).I32(size.width).I32(size.height).I32(nShapeType).I32(nLineStyle).I32(nLineWeight);
-  s.U32(Argb(clrLineFore)).U32(Argb(clrLineBack)).I32(nAngle).I32(nPoint);
-  return PutAll(m_->WorkFile(), s);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasShape);
+    s.I32(point.x).I32(point.y).I32(size.width).I32(size.height).I32(nShapeType).I32(nLineStyle).I32(nLineWeight);
+    s.U32(Argb(clrLineFore)).U32(Argb(clrLineBack)).I32(nAngle).I32(nPoint);
+    return PutAll(m_->WorkFile(), s);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasShape(std::int32_t& nType, std::int32_t& nNext, Point& point, Size& size,
                                      std::int32_t& nShapeType, std::int32_t& nLineStyle, std::int32_t& nLineWeight,
                                      Color& clrLineFore, Color& clrLineBack, std::int32_t& nAngle,
                                      std::int32_t& nPoint) {
-  std::vector<std::uint8_t> buf;
-  const std::int32_t got = ReadCanvas(m_->WorkFile(), workfile::kCanvasShape, buf, nType, nNext);
-  const RecBody b(buf.data(), buf.size());
-  point = {Field(b, 12), Field(b, 16)};
-  size = {Field(b, 20), Field(b, 24)};
-  nShapeType = Field(b, 28);
-  nLineStyle = Field(b, 32);
-  nLineWeight = Field(b, 36);
-  clrLineFore = ColorAt(b, 40);
-  clrLineBack = ColorAt(b, 44);
-  nAngle = Field(b, 48);
-  nPoint = Field(b, 52);
-  return got;
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::vector<std::uint8_t> buf;
+    const std::int32_t got = ReadCanvas(m_->WorkFile(), workfile::kCanvasShape, buf, nType, nNext);
+    const RecBody b(buf.data(), buf.size());
+    point = {Field(b, 12), Field(b, 16)};
+    size = {Field(b, 20), Field(b, 24)};
+    nShapeType = Field(b, 28);
+    nLineStyle = Field(b, 32);
+    nLineWeight = Field(b, 36);
+    clrLineFore = ColorAt(b, 40);
+    clrLineBack = ColorAt(b, 44);
+    nAngle = Field(b, 48);
+    nPoint = Field(b, 52);
+    return got;
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasTextOut(std::int32_t nType, std::int32_t nNext, Point point,
                                         std::string_view strFontName, double dblFontPoint, std::int32_t nFontStyle,
                                         std::int32_t nUnderLine, Color color, std::string_view strText) {
-  ByteSink text;
-  if (!TextPart(strText, text)) return 0;
-  ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasTextOut);
-  s.I32(point.x).I32(point.y);
-  workfile::PutName(s, platform::Utf8ToUtf16(strFontName), workfile::kFontNameField);
-  s.F64(dblFontPoint).I32(nFontStyle).I32(nUnderLine).U32(Argb(color)).I32(static_cast<std::int32_t>(text.size()));
-  return PutWithText(m_->WorkFile(), s, text);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    ByteSink text;
+    if (!TextPart(strText, text)) return 0;
+    ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasTextOut);
+    s.I32(point.x).I32(point.y);
+    workfile::PutName(s, platform::Utf8ToUtf16(strFontName), workfile::kFontNameField);
+    s.F64(dblFontPoint).I32(nFontStyle).I32(nUnderLine).U32(Argb(color)).I32(static_cast<std::int32_t>(text.size()));
+    return PutWithText(m_->WorkFile(), s, text);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasTextOut(std::int32_t& nType, std::int32_t& nNext, Point& point,
                                        std::string& strFontName, double& dblFontPoint, std::int32_t& nFontStyle,
                                        std::int32_t& nUnderLine, Color& color, std::string& strText) {
-  std::vector<std::uint8_t> buf;
-  CFileIO* file = m_->WorkFile();
-  const std::int32_t got = ReadCanvas(file, workfile::kCanvasTextOut, buf, nType, nNext);
-  const RecBody b(buf.data(), buf.size());
-  point = {Field(b, 12), Field(b, 16)};
-  strFontName = platform::Utf16ToUtf8(workfile::GetName(b, 20, workfile::kFontNameField));
-  dblFontPoint = 0;
-  b.F64(86, dblFontPoint);
-  nFontStyle = Field(b, 94);
-  nUnderLine = Field(b, 98);
-  color = ColorAt(b, 102);
-  strText.clear();
-  if (got < workfile::kCanvasTextOut) return got;
-  return got + ReadText(file, b, 106, strText);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::vector<std::uint8_t> buf;
+    CFileIO* file = m_->WorkFile();
+    const std::int32_t got = ReadCanvas(file, workfile::kCanvasTextOut, buf, nType, nNext);
+    const RecBody b(buf.data(), buf.size());
+    point = {Field(b, 12), Field(b, 16)};
+    strFontName = platform::Utf16ToUtf8(workfile::GetName(b, 20, workfile::kFontNameField));
+    dblFontPoint = 0;
+    b.F64(86, dblFontPoint);
+    nFontStyle = Field(b, 94);
+    nUnderLine = Field(b, 98);
+    color = ColorAt(b, 102);
+    strText.clear();
+    if (got < workfile::kCanvasTextOut) return got;
+    return got + ReadText(file, b, 106, strText);
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasTextOut2(std::int32_t nType, std::int32_t nNext, std::string_view strFontName,
                                          double dblFontPoint, std::int32_t nFontStyle, std::int32_t nUnderLine,
                                          Color color, std::string_view strText) {
-  ByteSink text;
-  if (!TextPart(strText, text)) return 0;
-  ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasTextOut2);
-  workfile::PutName(s, platform::Utf8ToUtf16(strFontName), workfile::kFontNameField);
-  s.F64(dblFontPoint).I32(nFontStyle).I32(nUnderLine).U32(Argb(color)).I32(static_cast<std::int32_t>(text.size()));
-  return PutWithText(m_->WorkFile(), s, text);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    ByteSink text;
+    if (!TextPart(strText, text)) return 0;
+    ByteSink s = workfile::CanvasRecord(nType, nNext, workfile::kCanvasTextOut2);
+    workfile::PutName(s, platform::Utf8ToUtf16(strFontName), workfile::kFontNameField);
+    s.F64(dblFontPoint).I32(nFontStyle).I32(nUnderLine).U32(Argb(color)).I32(static_cast<std::int32_t>(text.size()));
+    return PutWithText(m_->WorkFile(), s, text);
+  });
 }
 
 std::int32_t Qorvex::ReadCanvasTextOut2(std::int32_t& nType, std::int32_t& nNext, std::string& strFontName,
                                         double& dblFontPoint, std::int32_t& nFontStyle, std::int32_t& nUnderLine,
                                         Color& color, std::string& strText) {
-  std::vector<std::uint8_t> buf;
-  CFileIO* file = m_->WorkFile();
-  const std::int32_t got = ReadCanvas(file, workfile::kCanvasTextOut2, buf, nType, nNext);
-  const RecBody b(buf.data(), buf.size());
-  strFontName = platform::Utf16ToUtf8(workfile::GetName(b, 12, workfile::kFontNameField));
-  dblFontPoint = 0;
-  b.F64(78, dblFontPoint);
-  nFontStyle = Field(b, 86);
-  nUnderLine = Field(b, 90);
-  color = ColorAt(b, 94);
-  strText.clear();
-  if (got < workfile::kCanvasTextOut2) return got;
-  return got + ReadText(file, b, 98, strText);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::vector<std::uint8_t> buf;
+    CFileIO* file = m_->WorkFile();
+    const std::int32_t got = ReadCanvas(file, workfile::kCanvasTextOut2, buf, nType, nNext);
+    const RecBody b(buf.data(), buf.size());
+    strFontName = platform::Utf16ToUtf8(workfile::GetName(b, 12, workfile::kFontNameField));
+    dblFontPoint = 0;
+    b.F64(78, dblFontPoint);
+    nFontStyle = Field(b, 86);
+    nUnderLine = Field(b, 90);
+    color = ColorAt(b, 94);
+    strText.clear();
+    if (got < workfile::kCanvasTextOut2) return got;
+    return got + ReadText(file, b, 98, strText);
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasImage(std::int32_t nType, std::int32_t nNext, Point point, Size size,
                                       std::int32_t nPos, bool bBottom, std::int32_t nRepeatX, std::int32_t nRepeatY,
                                       const Image& imgDraw) {
-  const Metafile mf = Metafile::FromImage(imgDraw);
-  return WriteCanvasMetafile(nType, nNext, point, size, nPos, bBottom, nRepeatX, nRepeatY, mf);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    const Metafile mf = Metafile::FromImage(imgDraw);
+    return WriteCanvasMetafile(nType, nNext, point, size, nPos, bBottom, nRepeatX, nRepeatY, mf);
+  });
 }
 
 std::int32_t Qorvex::WriteCanvasMetafile(std::int32_t nType, std::int32_t nNext, Point point, Size size,
                                          std::int32_t nPos, bool bBottom, std::int32_t nRepeatX, std::int32_t nRepeatY,
                                          const Metafile& mfDraw) {
-  if (!mfDraw) return 0;
-  const std::span<const std::uint8_t> bytes = mfDraw.Bytes();
-  ByteSink picture;
-  picture.Bytes(bytes);
-  return PutWithText(m_->WorkFile(), ImageRecord(nType, nNext, point, size, nPos, bBottom, nRepeatX, nRepeatY, bytes.size()),
-                     picture);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    if (!mfDraw) return 0;
+    const std::span<const std::uint8_t> bytes = mfDraw.Bytes();
+    ByteSink picture;
+    picture.Bytes(bytes);
+    return PutWithText(m_->WorkFile(), ImageRecord(nType, nNext, point, size, nPos, bBottom, nRepeatX, nRepeatY, bytes.size()),
+                       picture);
+  });
 }
 
 Metafile Qorvex::ReadCanvasImage(std::int32_t& nType, std::int32_t& nNext, Point& point, Size& size,
                                  std::int32_t& nPos, bool& bBottom, std::int32_t& nRepeatX, std::int32_t& nRepeatY) {
-  std::vector<std::uint8_t> buf;
-  CFileIO* file = m_->WorkFile();
-  const std::int32_t got = ReadCanvas(file, workfile::kCanvasImage, buf, nType, nNext);
-  const RecBody b(buf.data(), buf.size());
-  point = {Field(b, 12), Field(b, 16)};
-  size = {Field(b, 20), Field(b, 24)};
-  nPos = Field(b, 28);
-  std::uint8_t bottom = 0;
-  b.U8(32, bottom);
-  bBottom = bottom == 1;
-  nRepeatX = Field(b, 33);
-  nRepeatY = Field(b, 37);
-  m_->m_hEnhMetaFile = Metafile();
-  if (file == nullptr || got < workfile::kCanvasImage) return {};
-  std::vector<std::uint8_t> picture;
-  const std::int32_t n = workfile::GetPayload(*file, picture, Field(b, 41));
-  m_->m_hEnhMetaFile = Metafile::FromBytes(std::span(picture).first(static_cast<std::size_t>(n)));
-  return m_->m_hEnhMetaFile;
+  return m_->Guard(Metafile{}, [&]() -> Metafile {
+    std::vector<std::uint8_t> buf;
+    CFileIO* file = m_->WorkFile();
+    const std::int32_t got = ReadCanvas(file, workfile::kCanvasImage, buf, nType, nNext);
+    const RecBody b(buf.data(), buf.size());
+    point = {Field(b, 12), Field(b, 16)};
+    size = {Field(b, 20), Field(b, 24)};
+    nPos = Field(b, 28);
+    std::uint8_t bottom = 0;
+    b.U8(32, bottom);
+    bBottom = bottom == 1;
+    nRepeatX = Field(b, 33);
+    nRepeatY = Field(b, 37);
+    m_->m_hEnhMetaFile = Metafile();
+    if (file == nullptr || got < workfile::kCanvasImage) return {};
+    std::vector<std::uint8_t> picture;
+    const std::int32_t n = workfile::GetPayload(*file, picture, Field(b, 41));
+    m_->m_hEnhMetaFile = Metafile::FromBytes(std::span(picture).first(static_cast<std::size_t>(n)));
+    return m_->m_hEnhMetaFile;
+  });
 }
 
 std::int32_t Qorvex::WriteCellAttr(const CellAttr& attr) {
-  ByteSink s;
-  for (std::int16_t v : {attr.FntNo, attr.FmtNo, attr.alcH, attr.alcK, attr.alcV, attr.alcO, attr.sTop, attr.sBtm,
-                         attr.sLft, attr.sRit, attr.pTop, attr.pBtm, attr.pLft, attr.pRit, attr.fPat, attr.fPatFG,
-                         attr.fPatBG, attr.fSFit, attr.fMCell, attr.sgDiag, attr.sDiag, attr.pDiag, attr.sIdnt,
-                         attr.alcO97, attr.Locked, attr.Hidden})
-    s.U16(static_cast<std::uint16_t>(v));
-  return PutAll(m_->WorkFile(), s);
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    ByteSink s;
+    for (std::int16_t v : {attr.FntNo, attr.FmtNo, attr.alcH, attr.alcK, attr.alcV, attr.alcO, attr.sTop, attr.sBtm,
+                           attr.sLft, attr.sRit, attr.pTop, attr.pBtm, attr.pLft, attr.pRit, attr.fPat, attr.fPatFG,
+                           attr.fPatBG, attr.fSFit, attr.fMCell, attr.sgDiag, attr.sDiag, attr.pDiag, attr.sIdnt,
+                           attr.alcO97, attr.Locked, attr.Hidden})
+      s.U16(static_cast<std::uint16_t>(v));
+    return PutAll(m_->WorkFile(), s);
+  });
 }
 
 std::int32_t Qorvex::ReadCellAttr(CellAttr& attr) {
-  std::vector<std::uint8_t> buf;
-  CFileIO* file = m_->WorkFile();
-  buf.assign(workfile::kCellAttrBytes, 0);
-  const std::int32_t got = file ? workfile::Get(*file, buf, workfile::kCellAttrBytes) : 0;
-  const RecBody b(buf.data(), buf.size());
-  std::size_t off = 0;
-  for (std::int16_t* f : {&attr.FntNo, &attr.FmtNo, &attr.alcH, &attr.alcK, &attr.alcV, &attr.alcO, &attr.sTop,
-                          &attr.sBtm, &attr.sLft, &attr.sRit, &attr.pTop, &attr.pBtm, &attr.pLft, &attr.pRit,
-                          &attr.fPat, &attr.fPatFG, &attr.fPatBG, &attr.fSFit, &attr.fMCell, &attr.sgDiag,
-                          &attr.sDiag, &attr.pDiag, &attr.sIdnt, &attr.alcO97, &attr.Locked, &attr.Hidden}) {
-    std::uint16_t v = 0;
-    b.U16(off, v);
-    *f = static_cast<std::int16_t>(v);
-    off += 2;
-  }
-  return got;
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::vector<std::uint8_t> buf;
+    CFileIO* file = m_->WorkFile();
+    buf.assign(workfile::kCellAttrBytes, 0);
+    const std::int32_t got = file ? workfile::Get(*file, buf, workfile::kCellAttrBytes) : 0;
+    const RecBody b(buf.data(), buf.size());
+    std::size_t off = 0;
+    for (std::int16_t* f : {&attr.FntNo, &attr.FmtNo, &attr.alcH, &attr.alcK, &attr.alcV, &attr.alcO, &attr.sTop,
+                            &attr.sBtm, &attr.sLft, &attr.sRit, &attr.pTop, &attr.pBtm, &attr.pLft, &attr.pRit,
+                            &attr.fPat, &attr.fPatFG, &attr.fPatBG, &attr.fSFit, &attr.fMCell, &attr.sgDiag,
+                            &attr.sDiag, &attr.pDiag, &attr.sIdnt, &attr.alcO97, &attr.Locked, &attr.Hidden}) {
+      std::uint16_t v = 0;
+      b.U16(off, v);
+      *f = static_cast<std::int16_t>(v);
+      off += 2;
+    }
+    return got;
+  });
 }
 
 std::int32_t Qorvex::WriteFontInfo(std::string_view fontname, double point, std::int32_t color, std::int32_t style,
                                    std::int32_t uline) {
-  // The name with its terminator, cut to the field.
-  ByteSink name;
-  workfile::PutName(name, platform::Utf8ToUtf16(fontname), workfile::kInfoNameBytes);
-  const std::u16string kept = workfile::GetName(RecBody(name.bytes().data(), name.size()), 0, workfile::kInfoNameBytes);
-  ByteSink s;
-  s.I32(static_cast<std::int32_t>((kept.size() + 1) * 2)).Units(kept).U16(0);
-  s.F64(point).I32(color).I32(style).I32(uline);
-  return PutAll(m_->WorkFile(), s) != 0 ? 1 : 0;
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    // The name with its terminator, cut to the field.
+    ByteSink name;
+    workfile::PutName(name, platform::Utf8ToUtf16(fontname), workfile::kInfoNameBytes);
+    const std::u16string kept = workfile::GetName(RecBody(name.bytes().data(), name.size()), 0, workfile::kInfoNameBytes);
+    ByteSink s;
+    s.I32(static_cast<std::int32_t>((kept.size() + 1) * 2)).Units(kept).U16(0);
+    s.F64(point).I32(color).I32(style).I32(uline);
+    return PutAll(m_->WorkFile(), s) != 0 ? 1 : 0;
+  });
 }
 
 std::int32_t Qorvex::ReadFontInfo(std::string& fontname, double& point, std::int32_t& color, std::int32_t& style,
                                   std::int32_t& uline) {
-  CFileIO* file = m_->WorkFile();
-  if (file == nullptr) return 0;
-  std::vector<std::uint8_t> count;
-  if (workfile::Get(*file, count, 4) != 4) return 0;
-  const std::int32_t n = Field(RecBody(count.data(), count.size()), 0);
-  constexpr std::int32_t kTail = 8 + 4 + 4 + 4;  // point, colour, style, underline
-  if (n < 0 || n > static_cast<std::int32_t>(workfile::kInfoNameBytes) || n + kTail > file->Size() - file->Tell())
-    return 0;
-  std::vector<std::uint8_t> buf;
-  if (workfile::Get(*file, buf, n + kTail) != n + kTail) return 0;
-  const RecBody b(buf.data(), buf.size());
-  fontname = platform::Utf16ToUtf8(workfile::TextFromBytes(std::span(buf).first(static_cast<std::size_t>(n))));
-  const std::size_t at = static_cast<std::size_t>(n);
-  b.F64(at, point);
-  color = Field(b, at + 8);
-  style = Field(b, at + 12);
-  uline = Field(b, at + 16);
-  return 1;
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    CFileIO* file = m_->WorkFile();
+    if (file == nullptr) return 0;
+    std::vector<std::uint8_t> count;
+    if (workfile::Get(*file, count, 4) != 4) return 0;
+    const std::int32_t n = Field(RecBody(count.data(), count.size()), 0);
+    constexpr std::int32_t kTail = 8 + 4 + 4 + 4;  // point, colour, style, underline
+    if (n < 0 || n > static_cast<std::int32_t>(workfile::kInfoNameBytes) || n + kTail > file->Size() - file->Tell())
+      return 0;
+    std::vector<std::uint8_t> buf;
+    if (workfile::Get(*file, buf, n + kTail) != n + kTail) return 0;
+    const RecBody b(buf.data(), buf.size());
+    fontname = platform::Utf16ToUtf8(workfile::TextFromBytes(std::span(buf).first(static_cast<std::size_t>(n))));
+    const std::size_t at = static_cast<std::size_t>(n);
+    b.F64(at, point);
+    color = Field(b, at + 8);
+    style = Field(b, at + 12);
+    uline = Field(b, at + 16);
+    return 1;
+  });
 }
 
 void Qorvex::WriteObjectData(std::int32_t pos, std::int32_t width, std::int32_t height, bool oleflg,
                              std::int32_t& pOffset) {
-  if (!m_->IsValid()) return;
-  m_->SetError(errNoError);
-  cfb::Storage* storage = nullptr;
-  if (!oleflg || XP_GetObjectData(m_->Book(), m_->Sheet(), pos, &storage, 1) != 0 || storage == nullptr) {
-    m_->SetError(errNoData);
-    return;
-  }
-  std::vector<std::uint8_t> picture;
-  if (RenderPresentation(*storage, width, height, picture) != kPresentationDrawn) {
-    m_->SetError(errNoData);
-    return;
-  }
-  CFileIO* file = m_->WorkFile();
-  if (file == nullptr || !file->IsOpen()) {
-    m_->SetError(errWrite);
-    return;
-  }
-  const std::int32_t end = file->Size();
-  ByteSink record;
-  record.I32(static_cast<std::int32_t>(picture.size())).Bytes(picture);
-  if (file->Seek(0, 2) != end || workfile::Put(*file, record.bytes()) == 0) {
-    m_->SetError(errWrite);
-    return;
-  }
-  pOffset = end;
+  m_->Guard([&] {
+    if (!m_->IsValid()) return;
+    m_->SetError(errNoError);
+    cfb::Storage* storage = nullptr;
+    if (!oleflg || XP_GetObjectData(m_->Book(), m_->Sheet(), pos, &storage, 1) != 0 || storage == nullptr) {
+      m_->SetError(errNoData);
+      return;
+    }
+    std::vector<std::uint8_t> picture;
+    if (RenderPresentation(*storage, width, height, picture) != kPresentationDrawn) {
+      m_->SetError(errNoData);
+      return;
+    }
+    CFileIO* file = m_->WorkFile();
+    if (file == nullptr || !file->IsOpen()) {
+      m_->SetError(errWrite);
+      return;
+    }
+    const std::int32_t end = file->Size();
+    ByteSink record;
+    record.I32(static_cast<std::int32_t>(picture.size())).Bytes(picture);
+    if (file->Seek(0, 2) != end || workfile::Put(*file, record.bytes()) == 0) {
+      m_->SetError(errWrite);
+      return;
+    }
+    pOffset = end;
+  });
 }
 
 Metafile Qorvex::ReadObjectData() {
-  CFileIO* file = m_->WorkFile();
-  if (file == nullptr) return {};
-  m_->m_hEnhMetaFile = Metafile();
-  std::int32_t n = 0;
-  if (Read(n) != 4) return {};
-  std::vector<std::uint8_t> picture;
-  const std::int32_t got = workfile::GetPayload(*file, picture, n);
-  m_->m_hEnhMetaFile = Metafile::FromBytes(std::span(picture).first(static_cast<std::size_t>(got)));
-  return m_->m_hEnhMetaFile;
+  return m_->Guard(Metafile{}, [&]() -> Metafile {
+    CFileIO* file = m_->WorkFile();
+    if (file == nullptr) return {};
+    m_->m_hEnhMetaFile = Metafile();
+    std::int32_t n = 0;
+    if (Read(n) != 4) return {};
+    std::vector<std::uint8_t> picture;
+    const std::int32_t got = workfile::GetPayload(*file, picture, n);
+    m_->m_hEnhMetaFile = Metafile::FromBytes(std::span(picture).first(static_cast<std::size_t>(got)));
+    return m_->m_hEnhMetaFile;
+  });
 }
 
 }  // namespace QorvexR
