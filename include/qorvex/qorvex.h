@@ -683,6 +683,15 @@ class Qorvex {
                              std::int32_t uline);
   std::int32_t ReadFontInfo(std::string& fontname, double& point, std::int32_t& color, std::int32_t& style,
                             std::int32_t& uline);
+  // Text info blocks: the count, then per item its type, font name (at most
+  // 64 UTF-16 units), size, colour, style, underline and text. clrText is
+  // not stored and reads back as the empty colour. A count below 0 or
+  // larger than the span gives errParam and moves nothing; 1 when the whole
+  // block (every item asked for) moved, else 0. GetTextInfoCount reads the
+  // count (0 when it cannot).
+  std::int32_t WriteTextInfo(std::span<const TextInfo> textinfo, std::int32_t count);
+  std::int32_t GetTextInfoCount();
+  std::int32_t ReadTextInfo(std::span<TextInfo> textinfo, std::int32_t count);
   // The embedded object at stream position pos of the current sheet of a
   // book opened for reading (pos < 0: from the sheet's start), drawn from
   // its cached presentation into an enhanced metafile of width x height

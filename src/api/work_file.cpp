@@ -92,6 +92,29 @@ ByteSink ImageRecord(std::int32_t nType, std::int32_t nNext, Point point, Size s
   return s;
 }
 
+// The name of a font or text info record: its byte count, then the name
+// with its terminator, cut to the field.
+void InfoName(ByteSink& s, std::string_view name) {
+  ByteSink field;
+  workfile::PutName(field, platform::Utf8ToUtf16(name), workfile::kInfoNameBytes);
+  const std::u16string kept = workfile::GetName(RecBody(field.bytes().data(), field.size()), 0, workfile::kInfoNameBytes);
+  s.I32(static_cast<std::int32_t>((kept.size() + 1) * 2)).Units(kept).U16(0);
+}
+
+// Reads a stored name byte count and the name after it (at most the info
+// field's 130 bytes, never past the file's end); false when it cannot.
+bool ReadInfoName(CFileIO& file, std::string& name, std::int32_t tail) {
+  std::vector<std::uint8_t> count;
+  if (workfile::Get(file, count, 4) != 4) return false;
+  const std::int32_t n = Field(RecBody(count.data(), count.size()), 0);
+  if (n < 0 || n > static_cast<std::int32_t>(workfile::kInfoNameBytes) || n + tail > file.Size() - file.Tell())
+    return false;
+  std::vector<std::uint8_t> buf;
+  if (workfile::Get(file, buf, n) != n) return false;
+  name = platform::Utf16ToUtf8(workfile::TextFromBytes(buf));
+  return true;
+}
+
 }  // namespace
 
 CFileIO* Qorvex::State::WorkFile() {
@@ -462,12 +485,8 @@ std::int32_t Qorvex::ReadCellAttr(CellAttr& attr) {
 std::int32_t Qorvex::WriteFontInfo(std::string_view fontname, double point, std::int32_t color, std::int32_t style,
                                    std::int32_t uline) {
   return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
-    // The name with its terminator, cut to the field.
-    ByteSink name;
-    workfile::PutName(name, platform::Utf8ToUtf16(fontname), workfile::kInfoNameBytes);
-    const std::u16string kept = workfile::GetName(RecBody(name.bytes().data(), name.size()), 0, workfile::kInfoNameBytes);
     ByteSink s;
-    s.I32(static_cast<std::int32_t>((kept.size() + 1) * 2)).Units(kept).U16(0);
+    InfoName(s, fontname);
     s.F64(point).I32(color).I32(style).I32(uline);
     return PutAll(m_->WorkFile(), s) != 0 ? 1 : 0;
   });
@@ -478,21 +497,17 @@ std::int32_t Qorvex::ReadFontInfo(std::string& fontname, double& point, std::int
   return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
     CFileIO* file = m_->WorkFile();
     if (file == nullptr) return 0;
-    std::vector<std::uint8_t> count;
-    if (workfile::Get(*file, count, 4) != 4) return 0;
-    const std::int32_t n = Field(RecBody(count.data(), count.size()), 0);
     constexpr std::int32_t kTail = 8 + 4 + 4 + 4;  // point, colour, style, underline
-    if (n < 0 || n > static_cast<std::int32_t>(workfile::kInfoNameBytes) || n + kTail > file->Size() - file->Tell())
-      return 0;
+    std::string name;
+    if (!ReadInfoName(*file, name, kTail)) return 0;
     std::vector<std::uint8_t> buf;
-    if (workfile::Get(*file, buf, n + kTail) != n + kTail) return 0;
+    if (workfile::Get(*file, buf, kTail) != kTail) return 0;
     const RecBody b(buf.data(), buf.size());
-    fontname = platform::Utf16ToUtf8(workfile::TextFromBytes(std::span(buf).first(static_cast<std::size_t>(n))));
-    const std::size_t at = static_cast<std::size_t>(n);
-    b.F64(at, point);
-    color = Field(b, at + 8);
-    style = Field(b, at + 12);
-    uline = Field(b, at + 16);
+    fontname = std::move(name);
+    b.F64(0, point);
+    color = Field(b, 8);
+    style = Field(b, 12);
+    uline = Field(b, 16);
     return 1;
   });
 }
@@ -539,6 +554,61 @@ Metafile Qorvex::ReadObjectData() {
     const std::int32_t got = workfile::GetPayload(*file, picture, n);
     m_->m_hEnhMetaFile = Metafile::FromBytes(std::span(picture).first(static_cast<std::size_t>(got)));
     return m_->m_hEnhMetaFile;
+  });
+}
+
+std::int32_t Qorvex::WriteTextInfo(std::span<const TextInfo> textinfo, std::int32_t count) {
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    if (count < 0 || static_cast<std::size_t>(count) > textinfo.size()) {
+      m_->SetError(errParam);
+      return 0;
+    }
+    ByteSink s;
+    s.I32(count);
+    for (const TextInfo& t : textinfo.first(static_cast<std::size_t>(count))) {
+      s.I32(t.nType);
+      InfoName(s, t.strFontName);
+      s.F64(t.dblFontPoint).I32(t.nFontColor).I32(t.nFontStyle).I32(t.nFontULine);
+      ByteSink text;
+      if (!TextPart(t.strText, text)) return 0;
+      s.I32(static_cast<std::int32_t>(text.size())).Bytes(text.bytes());
+    }
+    return PutAll(m_->WorkFile(), s) != 0 ? 1 : 0;
+  });
+}
+
+std::int32_t Qorvex::GetTextInfoCount() {
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    std::int32_t count = 0;
+    return Read(count) == 4 ? count : 0;
+  });
+}
+
+std::int32_t Qorvex::ReadTextInfo(std::span<TextInfo> textinfo, std::int32_t count) {
+  return m_->Guard(std::int32_t{}, [&]() -> std::int32_t {
+    if (count < 0 || static_cast<std::size_t>(count) > textinfo.size()) {
+      m_->SetError(errParam);
+      return 0;
+    }
+    CFileIO* file = m_->WorkFile();
+    if (file == nullptr) return 0;
+    constexpr std::int32_t kFields = 8 + 4 + 4 + 4 + 4;  // point, colour, style, underline, text count
+    for (TextInfo& t : textinfo.first(static_cast<std::size_t>(count))) {
+      std::vector<std::uint8_t> buf;
+      if (workfile::Get(*file, buf, 4) != 4) return 0;
+      TextInfo item;
+      item.nType = Field(RecBody(buf.data(), buf.size()), 0);
+      if (!ReadInfoName(*file, item.strFontName, kFields)) return 0;
+      if (workfile::Get(*file, buf, kFields) != kFields) return 0;
+      const RecBody b(buf.data(), buf.size());
+      b.F64(0, item.dblFontPoint);
+      item.nFontColor = Field(b, 8);
+      item.nFontStyle = Field(b, 12);
+      item.nFontULine = Field(b, 16);
+      if (ReadText(file, b, 20, item.strText) != Field(b, 20)) return 0;
+      t = std::move(item);  // clrText is not stored: it reads as the empty colour
+    }
+    return 1;
   });
 }
 

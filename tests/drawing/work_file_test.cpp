@@ -303,3 +303,69 @@ TEST_F(WorkFileTest, PicturesRoundTripAsMetafiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text info blocks: the exact bytes of a count of 0 and of one item, the
+// round trip of several (Japanese texts, a name cut to 64 units), the
+// caller's span, and a damaged stored count.
+TEST_F(WorkFileTest, TextInfoBlocks) {
+  EXPECT_EQ(xl.WriteTextInfo({}, 0), 1);
+  TextInfo one;
+  one.nType = 7;
+  one.strFontName = "Arial";
+  one.dblFontPoint = 10.5;
+  one.nFontColor = 10;
+  one.nFontStyle = 3;
+  one.nFontULine = 1;
+  one.clrText = 0xFF00FF00u;  // not stored
+  one.strText = "ab";
+  EXPECT_EQ(xl.WriteTextInfo(std::span(&one, 1), 1), 1);
+  const std::vector<std::uint8_t> want =
+      Cat({Le({0}), Le({1, 7, 12}), Utf16Field(u"Arial", 12), F64(10.5), Le({10, 3, 1, 6}), Utf16Field(u"ab", 6)});
+  EXPECT_EQ(Bytes(), want);
+}
+
+TEST_F(WorkFileTest, TextInfoRoundTrip) {
+  std::vector<TextInfo> items(3);
+  items[0].strFontName = "ＭＳ Ｐゴシック";
+  items[0].strText = "御見積書";
+  items[0].dblFontPoint = 11;
+  items[1].strFontName = std::string(70, 'f');  // cut to 64 units
+  items[1].strText = "";
+  items[2].nType = 2;
+  items[2].strText = std::string(5000, 'x');
+  std::vector<TextInfo> tooFew(1);
+  EXPECT_EQ(xl.WriteTextInfo(items, 4), 0);  // more than the span holds
+  EXPECT_EQ(xl.ErrorNo(), errParam);
+  EXPECT_EQ(xl.WriteTextInfo(items, 3), 1);
+  xl.Seek(0, 0);
+  EXPECT_EQ(xl.GetTextInfoCount(), 3);
+  EXPECT_EQ(xl.ReadTextInfo(tooFew, 3), 0);
+  std::vector<TextInfo> back(3);
+  back[0].clrText = 1u;
+  EXPECT_EQ(xl.ReadTextInfo(back, 3), 1);
+  EXPECT_EQ(back[0].strFontName, "ＭＳ Ｐゴシック");
+  EXPECT_EQ(back[0].strText, "御見積書");
+  EXPECT_EQ(back[0].dblFontPoint, 11.0);
+  EXPECT_FALSE(back[0].clrText.has_value());
+  EXPECT_EQ(back[1].strFontName, std::string(64, 'f'));
+  EXPECT_EQ(back[1].strText, "");
+  EXPECT_EQ(back[2].nType, 2);
+  EXPECT_EQ(back[2].strText.size(), 5000u);
+  EXPECT_EQ(xl.ReadTextInfo(back, 1), 0);  // past the end of the file
+}
+
+TEST_F(WorkFileTest, TextInfoWithADamagedNameCountIsRefused) {
+  xl.Write(1);
+  xl.Write(0);        // type
+  xl.Write(100000);   // a name count past the field
+  xl.Seek(0, 0);
+  EXPECT_EQ(xl.GetTextInfoCount(), 1);
+  std::vector<TextInfo> back(1);
+  back[0].strText = "kept";
+  EXPECT_EQ(xl.ReadTextInfo(back, 1), 0);
+  EXPECT_EQ(back[0].strText, "kept");
+}
+
+}  // namespace
