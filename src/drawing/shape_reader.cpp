@@ -47,6 +47,7 @@ struct DrawRec {
   std::int32_t pos = 0;       // stream position of its (first) record
   std::int32_t next = 0;      // position after its last record
   std::int64_t artOffset = 0; // MSODRAWING: offset of its data in the sheet's OfficeArt data
+  bool runs = false;          // CONTINUE: the runs of a TXO (else its text)
   std::vector<std::uint8_t> body;
 };
 
@@ -211,6 +212,7 @@ struct ShapeReadState {
   // The records of the sheet last walked.
   std::int32_t sheet = -1;
   std::vector<DrawRec> recs;
+  bool continueMode = false;
   // The open group.
   bool grpOpen = false;
   std::int64_t grpEnd = 0;  // OfficeArt offset where its data ends
@@ -240,6 +242,12 @@ struct ShapeReadState {
 void DeleteShapeReadState(ShapeReadState* p) { delete p; }
 
 namespace {
+
+// Characters of a TXO's text CONTINUE record body.
+std::size_t TextChars(std::span<const std::uint8_t> b) {
+  if (b.empty()) return 0;
+  return b[0] == 1 ? (b.size() - 1) / 2 : b.size() - 1;
+}
 
 // The drawing-group data of the globals: MSODRAWINGGROUP records and the
 // CONTINUE records after them, joined (the globals end at SST or EOF).
@@ -294,42 +302,76 @@ void ReadBlips(TBookFcb& book, ShapeReadState& st) {
   }
 }
 
-// The sheet's drawing records, read once per sheet walked.
+// The sheet's drawing records, read once per sheet walked. A CONTINUE
+// belongs to the TXO before it while the TXO's characters last, and one more
+// holds its runs; any other CONTINUE carries OfficeArt data: of the
+// MSODRAWING it follows, or, when the sheet's drawing container is longer
+// than one record can hold, of an object of its own (such sheets store the
+// data of each object after the first in CONTINUE records).
 bool LoadSheet(CFCB& fcb, std::int32_t sheet, ShapeReadState& st) {
   if (st.sheet == sheet) return true;
   st.sheet = -1;
   st.recs.clear();
   std::int64_t art = 0;
-  enum { kNone, kDrawing, kText } last = kNone;
+  bool continueMode = false, seenDrawing = false;
+  bool afterDrawing = false;  // the record before was drawing data
+  std::size_t textLeft = 0;   // characters of the TXO still to come
+  bool runsDue = false;       // the TXO's run record is still to come
   ScanSheetRecords(*fcb.pBookFcb, sheet, [&](RecordReader& rd) {
     const std::uint16_t id = rd.id();
     const auto b = rd.body().From(0);
-    if (id == kRecContinue && last == kDrawing) {
-      // More OfficeArt data of the record before.
+    auto add = [&](std::uint16_t kind, bool runs) {
+      DrawRec r;
+      r.id = kind;
+      r.runs = runs;
+      r.pos = rd.pos();
+      r.next = rd.next();
+      r.body.assign(b.begin(), b.end());
+      if (kind == kRecMsoDrawing) {
+        r.artOffset = art;
+        art += static_cast<std::int64_t>(b.size());
+      }
+      st.recs.push_back(std::move(r));
+    };
+    if (id == kRecContinue && (textLeft > 0 || runsDue)) {
+      if (textLeft > 0) {
+        textLeft -= std::min(textLeft, TextChars(b));
+        add(kRecContinue, false);
+      } else {
+        runsDue = false;
+        add(kRecContinue, true);
+      }
+      afterDrawing = false;
+      return true;
+    }
+    textLeft = 0;
+    runsDue = false;
+    if (id == kRecContinue && afterDrawing && !continueMode) {
       DrawRec& r = st.recs.back();
       r.body.insert(r.body.end(), b.begin(), b.end());
       r.next = rd.next();
       art += static_cast<std::int64_t>(b.size());
       return true;
     }
-    if (id == kRecMsoDrawing || id == kRecObj || id == kRecTxo || (id == kRecContinue && last == kText)) {
-      DrawRec r;
-      r.id = id;
-      r.pos = rd.pos();
-      r.next = rd.next();
-      r.body.assign(b.begin(), b.end());
-      if (id == kRecMsoDrawing) {
-        r.artOffset = art;
-        art += static_cast<std::int64_t>(b.size());
-      }
-      st.recs.push_back(std::move(r));
-      last = id == kRecMsoDrawing ? kDrawing : id == kRecObj ? kNone : kText;
+    if (id == kRecMsoDrawing || (id == kRecContinue && continueMode)) {
+      if (!seenDrawing && b.size() >= 8 && Get16(b, 2) == kDgContainer && Get32(b, 4) > kMaxRecordBody)
+        continueMode = true;
+      seenDrawing = true;
+      add(kRecMsoDrawing, false);
+      afterDrawing = true;
       return true;
     }
-    last = kNone;
+    afterDrawing = false;
+    if (id == kRecObj) add(kRecObj, false);
+    if (id == kRecTxo) {
+      add(kRecTxo, false);
+      textLeft = Get16(b, 10);
+      runsDue = textLeft > 0 && Get16(b, 12) > 0;
+    }
     return true;
   });
   st.sheet = sheet;
+  st.continueMode = continueMode;
   return true;
 }
 
@@ -356,23 +398,9 @@ ShapeReadState* StateOf(std::uint32_t dwID, std::int32_t sheet, CFCB*& fcb, std:
   return &st;
 }
 
-// Characters of a TXO's text CONTINUE record body.
-std::size_t TextChars(const std::vector<std::uint8_t>& b) {
-  if (b.empty()) return 0;
-  return b[0] == 1 ? (b.size() - 1) / 2 : b.size() - 1;
-}
-
 // Index of the record after the TXO at index i with its text and runs.
 std::size_t AfterTxo(const ShapeReadState& st, std::size_t i) {
-  const std::vector<std::uint8_t>& t = st.recs[i].body;
-  std::size_t left = Get16(t, 10);
-  ++i;
-  if (left == 0) return i;
-  while (left > 0 && i < st.recs.size() && st.recs[i].id == kRecContinue) {
-    left -= std::min(left, TextChars(st.recs[i].body));
-    ++i;
-  }
-  if (i < st.recs.size() && st.recs[i].id == kRecContinue) ++i;  // the runs
+  for (++i; i < st.recs.size() && st.recs[i].id == kRecContinue;) ++i;
   return i;
 }
 
@@ -600,14 +628,13 @@ std::int32_t XP_GetShapeCnt(std::uint32_t dwID, std::int32_t SheetNo, std::int32
   std::int32_t rc = 0;
   ShapeReadState* st = StateOf(dwID, SheetNo, fcb, rc);
   if (st == nullptr) return rc;
-  fcb->fShapeContinue = 0;
+  fcb->fShapeContinue = st->continueMode ? 1 : 0;
   st->CloseGroup();
   st->nType = -1;
   if (!st->blipsRead) ReadBlips(*fcb->pBookFcb, *st);
   std::int32_t count = 0, first = -1;
   for (const DrawRec& r : st->recs) {
     if (r.id != kRecMsoDrawing) continue;
-    if (count == 0 && Get16(r.body, 2) == kDgContainer && Get32(r.body, 4) > kMaxRecordBody) fcb->fShapeContinue = 1;
     if (ObjectShape(ParseLayout(r.body)) == nullptr) continue;
     if (count++ == 0) first = r.pos;
   }
@@ -772,7 +799,7 @@ std::int32_t XP_GetTextData(std::uint32_t dwID, std::int32_t SheetNo, std::int32
   if (i == st->recs.size()) return finish();
   std::size_t left = Get16(st->recs[i].body, 10);
   std::size_t len = 0;
-  for (++i; left > 0 && i < st->recs.size() && st->recs[i].id == kRecContinue; ++i) {
+  for (++i; left > 0 && i < st->recs.size() && st->recs[i].id == kRecContinue && !st->recs[i].runs; ++i) {
     const std::vector<std::uint8_t>& b = st->recs[i].body;
     const bool wide = !b.empty() && b[0] == 1;
     const std::size_t n = std::min(left, TextChars(b));
@@ -785,7 +812,8 @@ std::int32_t XP_GetTextData(std::uint32_t dwID, std::int32_t SheetNo, std::int32
   // A cut never leaves the first half of a surrogate pair at the end.
   if (len > 0 && len == room && (d.strText[len - 1] & 0xFC00) == 0xD800) --len;
   d.textLen = static_cast<std::int32_t>(len);
-  if (i < st->recs.size() && st->recs[i].id == kRecContinue) {
+  while (i < st->recs.size() && st->recs[i].id == kRecContinue && !st->recs[i].runs) ++i;
+  if (i < st->recs.size() && st->recs[i].runs) {
     const std::vector<std::uint8_t>& b = st->recs[i].body;
     const std::size_t runs = std::min({b.size() / 8, d.StrFirst.size(), d.FntNo.size()});
     for (std::size_t k = 0; k < runs; ++k) {
