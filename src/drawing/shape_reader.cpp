@@ -362,7 +362,7 @@ bool LoadSheet(CFCB& fcb, std::int32_t sheet, ShapeReadState& st) {
       return true;
     }
     afterDrawing = false;
-    if (id == kRecObj) add(kRecObj, false);
+    if (id == kRecObj && b.size() >= 6) add(kRecObj, false);  // one without its type is no object
     if (id == kRecTxo) {
       add(kRecTxo, false);
       textLeft = Get16(b, 10);
