@@ -56,6 +56,45 @@ inline std::vector<WalkedShape> WalkBookSheet(const std::string& path, std::int3
   return WalkSheet(xl, sheet, count);
 }
 
+// Opens the book at path for reading (size bytes long) and walks every
+// sheet's drawings: the count, then shape by shape the type, the data, the
+// text box and its text with runs. Returns "" when the rules of the walk hold
+// (or the book does not open), else the rule that broke: the count and the
+// first position agree, each step moves forward and the walk ends within as
+// many steps as the stream has records, names and run tables stay within
+// their bounds.
+inline std::string WalkRulesBroken(const std::string& path, std::size_t size) {
+  Qorvex xl;
+  if (xl.ReadBook(path) != 0) return "";
+  const std::int64_t stepLimit = static_cast<std::int64_t>(size) / 4 + 2;
+  for (std::int32_t s = 0; s < xl.SheetCount(); ++s) {
+    xl.SheetNo(s);
+    std::int32_t count = 0, pos = -1;
+    xl.GetShapeCnt(count, pos);
+    if (count < 0 || (count == 0) != (pos < 0)) return "count and first position disagree";
+    for (std::int64_t step = 0; pos >= 0; ++step) {
+      if (step > stepLimit) return "the walk does not end";
+      const std::int32_t at = pos;
+      std::int32_t type = 0;
+      xl.GetShapeType(type, pos);
+      if (pos >= 0 && pos <= at) return "a step does not move forward";
+      std::array<ShapeData, 1> shape;
+      std::array<ShapePos, 1> anchor;
+      xl.GetShapeData(at, 1, shape, anchor);
+      if (shape[0].BitMapFile.size() > 255 * 3 / 2 + 1) return "picture name longer than its field";
+      TextBox box;
+      if (xl.GetTextBox(at, pos, box)) {
+        TextData text;
+        xl.GetTextData(at, text, box.cchTxt / 2, box.cbRuns);
+        if (text.StrFirst.size() < box.cbRuns || text.strText.size() > box.cchTxt / 2 * 3u)
+          return "text or runs beyond the text box's counts";
+      }
+    }
+  }
+  xl.CloseBook(false);
+  return "";
+}
+
 }  // namespace QorvexR
 
 #endif  // QORVEX_TESTS_DRAWING_SHAPE_WALK_H
