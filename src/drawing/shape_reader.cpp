@@ -213,22 +213,22 @@ struct ShapeReadState {
   std::int32_t sheet = -1;
   std::vector<DrawRec> recs;
   bool continueMode = false;
-  // The open group.
-  bool grpOpen = false;
-  std::int64_t grpEnd = 0;  // OfficeArt offset where its data ends
-  std::int32_t dwSx = 0, dwSy = 0, dwEx = 0, dwEy = 0;
-  std::int64_t dwWrkSx = 0, dwWrkSy = 0;
-  std::int64_t dwWid = 0, dwHei = 0;
-  std::vector<std::int32_t> colTable, rowTable;  // sized from the group
+  // The open groups, innermost last: a group inside a group is placed in
+  // its parent's coordinates and places its own members in its own.
+  struct Group {
+    std::int64_t end = 0;  // OfficeArt offset where its data ends
+    std::int32_t dwSx = 0, dwSy = 0, dwEx = 0, dwEy = 0;  // origin, width and height of its coordinates
+    std::int64_t dwWrkSx = 0, dwWrkSy = 0;  // its first cell (x 1024 or x 256) and offset
+    std::int64_t dwWid = 0, dwHei = 0;      // its size in column-width units and twips
+    std::vector<std::int32_t> colTable, rowTable;  // the cells it covers, sized from it
+  };
+  std::vector<Group> groups;
   std::int32_t nType = -1;  // object type of the last OBJ read
 
-  void CloseGroup() {
-    grpOpen = false;
-    grpEnd = 0;
-    dwSx = dwSy = dwEx = dwEy = 0;
-    dwWrkSx = dwWrkSy = dwWid = dwHei = 0;
-    colTable.clear();
-    rowTable.clear();
+  void CloseGroup() { groups.clear(); }
+  // Closes the groups whose data ends at or before offset.
+  void CloseGroupsBefore(std::int64_t offset) {
+    while (!groups.empty() && groups.back().end <= offset) groups.pop_back();
   }
   // Index of the first record at or after pos (a negative pos: the first).
   std::size_t From(std::int32_t pos) const {
@@ -685,9 +685,8 @@ std::int32_t XP_GetShapeData(std::uint32_t dwID, std::int32_t SheetNo, std::int3
   }
   const DrawRec& r = st->recs[i];
   const RecordLayout layout = ParseLayout(r.body);
-  const bool inGroup = st->grpOpen && r.artOffset < st->grpEnd;
-  if (st->grpOpen && !inGroup) st->CloseGroup();
-  const bool groupRecord = st->nType == kObjGroup && !st->grpOpen;
+  st->CloseGroupsBefore(r.artOffset + 1);
+  const bool groupRecord = st->nType == kObjGroup;
   const ShapeBox* box = nullptr;
   const GroupBox* group = groupRecord ? ObjectGroup(layout) : nullptr;
   if (groupRecord) {
@@ -709,35 +708,37 @@ std::int32_t XP_GetShapeData(std::uint32_t dwID, std::int32_t SheetNo, std::int3
     const auto& a = box->client;
     p = SHAPEPOS_t{a[0], std::min<std::uint16_t>(a[1], 1024), a[2], std::min<std::uint16_t>(a[3], 255),
                    a[4], std::min<std::uint16_t>(a[5], 1024), a[6], std::min<std::uint16_t>(a[7], 255)};
-  }
-  if (groupRecord && group != nullptr && box != nullptr) {
-    // The group: its coordinate space and the cells it covers.
-    st->grpOpen = true;
-    st->grpEnd = r.artOffset + static_cast<std::int64_t>(group->offset) + 8 + group->length;
-    if (box->hasRect) {
-      st->dwSx = box->rect[0];
-      st->dwSy = box->rect[1];
-      st->dwEx = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-          static_cast<std::int64_t>(box->rect[2]) - std::max(0, box->rect[0]), INT32_MIN, INT32_MAX));
-      st->dwEy = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-          static_cast<std::int64_t>(box->rect[3]) - std::max(0, box->rect[1]), INT32_MIN, INT32_MAX));
-    }
-    XP_GetColWidth(dwID, -1, 0);
-    st->dwWid = MeasureSpan(p.Sx, p.Sxh, std::min<std::uint16_t>(p.Ex, 255), p.Exh, 1024, st->colTable,
-                            [&](std::int32_t c) { return ColumnWidth(dwID, SheetNo, c); });
-    st->dwHei = MeasureSpan(p.Sy, p.Syv, p.Ey, p.Eyv, 256, st->rowTable,
-                            [&](std::int32_t y) { return RowTwips(dwID, SheetNo, y); });
-    st->dwWrkSx = static_cast<std::int64_t>(p.Sx) * 1024 + p.Sxh;
-    st->dwWrkSy = static_cast<std::int64_t>(p.Sy) * 256 + p.Syv;
-  } else if (inGroup && box != nullptr && box->anchorKind == 2) {
-    // A member of the group, anchored in the group's coordinates.
+  } else if (box != nullptr && box->anchorKind == 2 && !st->groups.empty()) {
+    // A member of the innermost group, anchored in the group's coordinates.
+    const ShapeReadState::Group& g = st->groups.back();
     auto rel = [](std::int32_t v, std::int32_t origin) {
       return static_cast<std::int64_t>(v) - (origin > 0 ? origin : 0);
     };
-    ToCell(rel(box->child[0], st->dwSx), st->dwWid, st->dwWrkSx, st->dwEx, st->colTable, 1024, 255, p.Sx, p.Sxh);
-    ToCell(rel(box->child[2], st->dwSx), st->dwWid, st->dwWrkSx, st->dwEx, st->colTable, 1024, 255, p.Ex, p.Exh);
-    ToCell(rel(box->child[1], st->dwSy), st->dwHei, st->dwWrkSy, st->dwEy, st->rowTable, 256, 65535, p.Sy, p.Syv);
-    ToCell(rel(box->child[3], st->dwSy), st->dwHei, st->dwWrkSy, st->dwEy, st->rowTable, 256, 65535, p.Ey, p.Eyv);
+    ToCell(rel(box->child[0], g.dwSx), g.dwWid, g.dwWrkSx, g.dwEx, g.colTable, 1024, 255, p.Sx, p.Sxh);
+    ToCell(rel(box->child[2], g.dwSx), g.dwWid, g.dwWrkSx, g.dwEx, g.colTable, 1024, 255, p.Ex, p.Exh);
+    ToCell(rel(box->child[1], g.dwSy), g.dwHei, g.dwWrkSy, g.dwEy, g.rowTable, 256, 65535, p.Sy, p.Syv);
+    ToCell(rel(box->child[3], g.dwSy), g.dwHei, g.dwWrkSy, g.dwEy, g.rowTable, 256, 65535, p.Ey, p.Eyv);
+  }
+  if (groupRecord && group != nullptr && box != nullptr && st->groups.size() < 64) {
+    // The group: its coordinate space and the cells it covers.
+    ShapeReadState::Group g;
+    g.end = r.artOffset + static_cast<std::int64_t>(group->offset) + 8 + group->length;
+    if (box->hasRect) {
+      g.dwSx = box->rect[0];
+      g.dwSy = box->rect[1];
+      g.dwEx = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+          static_cast<std::int64_t>(box->rect[2]) - std::max(0, box->rect[0]), INT32_MIN, INT32_MAX));
+      g.dwEy = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+          static_cast<std::int64_t>(box->rect[3]) - std::max(0, box->rect[1]), INT32_MIN, INT32_MAX));
+    }
+    XP_GetColWidth(dwID, -1, 0);
+    g.dwWid = MeasureSpan(p.Sx, p.Sxh, std::min<std::uint16_t>(p.Ex, 255), p.Exh, 1024, g.colTable,
+                          [&](std::int32_t c) { return ColumnWidth(dwID, SheetNo, c); });
+    g.dwHei = MeasureSpan(p.Sy, p.Syv, p.Ey, p.Eyv, 256, g.rowTable,
+                          [&](std::int32_t y) { return RowTwips(dwID, SheetNo, y); });
+    g.dwWrkSx = static_cast<std::int64_t>(p.Sx) * 1024 + p.Sxh;
+    g.dwWrkSy = static_cast<std::int64_t>(p.Sy) * 256 + p.Syv;
+    st->groups.push_back(std::move(g));
   }
   if (s.ArrowDirect & 1) {
     std::swap(p.Sx, p.Ex);
@@ -748,8 +749,7 @@ std::int32_t XP_GetShapeData(std::uint32_t dwID, std::int32_t SheetNo, std::int3
     std::swap(p.Syv, p.Eyv);
   }
   if (st->nType == kObjGroup) p = SHAPEPOS_t{65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
-  if (st->grpOpen && !groupRecord && r.artOffset + static_cast<std::int64_t>(r.body.size()) >= st->grpEnd)
-    st->CloseGroup();
+  st->CloseGroupsBefore(r.artOffset + static_cast<std::int64_t>(r.body.size()));
   XP_GetRowHeight(dwID, -1, 0);
   XP_GetColWidth(dwID, -1, 0);
   if (pShape != nullptr) *pShape = s;

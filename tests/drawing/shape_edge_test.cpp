@@ -468,6 +468,49 @@ TEST(ShapeEdge, GroupTallerThan256RowsPlacesItsMembers) {
   EXPECT_EQ(shapes[3].pos.Ey, 4);
 }
 
+// A group inside a group places its members in its own coordinates, which
+// lie in its parent's; after it ends, the parent's members use the parent's.
+TEST(ShapeEdge, GroupInsideAGroupPlacesItsMembersThroughBoth) {
+  qtest::ScratchDir dir;
+  auto header = [](std::size_t length) {
+    Bytes h;
+    Put16(h, 0x000F);
+    Put16(h, 0xF003);
+    Put32(h, static_cast<std::uint32_t>(length));
+    return h;
+  };
+  auto member = [](std::array<std::int32_t, 4> a) {
+    return Container(0xF004, Cat({Sp(1, 0xA02), Opt({}), ChildAnchor(a), ClientData()}));
+  };
+  // Outer: columns A:D, rows 1 to 10, coordinates 0..1000 both ways.
+  const Bytes outerOwn = Container(
+      0xF004, Cat({Rect16({0, 0, 1000, 1000}), Sp(0, 0x201), Opt({}), ClientAnchor({0, 0, 0, 0, 4, 0, 10, 0}),
+                   ClientData()}));
+  // Inner: the right half of the outer group, coordinates 0..100.
+  const Bytes innerOwn = Container(
+      0xF004, Cat({Rect16({0, 0, 100, 100}), Sp(0, 0x203), Opt({}), ChildAnchor({500, 0, 1000, 1000}), ClientData()}));
+  const Bytes innerMember = member({0, 0, 50, 100});
+  const Bytes outerMember = member({0, 0, 250, 1000});
+  const std::size_t innerLen = innerOwn.size() + innerMember.size();
+  const std::size_t outerLen = outerOwn.size() + 8 + innerLen + outerMember.size();
+  const std::vector<Object> objects = {{Cat({header(outerLen), outerOwn}), 0, {}},
+                                       {Cat({header(innerLen), innerOwn}), 0, {}},
+                                       {innerMember, 2, {}},
+                                       {outerMember, 2, {}}};
+  const std::vector<WalkedShape> shapes = WalkBookSheet(Book(dir, Drawing(objects)), 0);
+  ASSERT_EQ(shapes.size(), 4u);
+  EXPECT_EQ(shapes[1].type, 0);
+  EXPECT_EQ(shapes[1].pos.Sx, 65535);
+  EXPECT_EQ(shapes[2].pos.Sx, 2);  // 0..50 of the inner 0..100: columns C to D
+  EXPECT_EQ(shapes[2].pos.Sxh, 0);
+  EXPECT_EQ(shapes[2].pos.Ex, 3);
+  EXPECT_EQ(shapes[2].pos.Exh, 0);
+  EXPECT_EQ(shapes[2].pos.Ey, 10);
+  EXPECT_EQ(shapes[3].pos.Sx, 0);  // 0..250 of the outer 0..1000: column A
+  EXPECT_EQ(shapes[3].pos.Ex, 1);
+  EXPECT_EQ(shapes[3].pos.Exh, 0);
+}
+
 TEST(ShapeEdge, GroupWithoutExtentHasNoScaling) {
   qtest::ScratchDir dir;
   Qorvex xl;
