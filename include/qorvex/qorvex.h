@@ -573,7 +573,8 @@ class Qorvex {
   // its members count) and the position of the first, -1 when there is none.
   void GetShapeCnt(std::int32_t& count, std::int32_t& pos);
   // From pos: the object type of the next object (-1 when none) and, in pos,
-  // the position of the one after it (-1 at the end of the sheet).
+  // the position of the one after it (-1 at the end of the sheet and when
+  // the call fails).
   void GetShapeType(std::int32_t& typeshape, std::int32_t& pos);
   // The attributes and anchor of the shape at pos (the position GetShapeType
   // started from), into the first element of each span; count must be 1 to

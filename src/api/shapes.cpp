@@ -22,9 +22,12 @@ void Qorvex::GetShapeCnt(std::int32_t& count, std::int32_t& pos) {
 }
 
 void Qorvex::GetShapeType(std::int32_t& typeshape, std::int32_t& pos) {
+  // A failure ends the caller's walk: pos becomes -1 as at the end.
   typeshape = -1;
+  const std::int32_t from = pos;
+  pos = -1;
   if (!m_->IsValid()) return;
-  const std::int32_t rc = XP_GetShapeType(m_->Book(), m_->Sheet(), &typeshape, pos);
+  const std::int32_t rc = XP_GetShapeType(m_->Book(), m_->Sheet(), &typeshape, from);
   if (rc < -1) {
     m_->SetError(rc);
     return;

@@ -600,6 +600,7 @@ TEST(ShapeEdge, BooksThatAreNotReadHaveNoDrawingsToWalk) {
   pos = 0;
   xl.GetShapeType(type, pos);
   EXPECT_EQ(type, -1);
+  EXPECT_EQ(pos, -1);  // a failing step ends the walk
   xl.CloseBook(false);
 }
 
