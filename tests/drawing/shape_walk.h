@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
+
 namespace QorvexR {
 
 struct WalkedShape {
@@ -61,8 +63,8 @@ inline std::vector<WalkedShape> WalkBookSheet(const std::string& path, std::int3
 // text box and its text with runs. Returns "" when the rules of the walk hold
 // (or the book does not open), else the rule that broke: the count and the
 // first position agree, each step moves forward and the walk ends within as
-// many steps as the stream has records, names and run tables stay within
-// their bounds.
+// many steps as the stream has records, the picture name fits 255 bytes of
+// code page 932, texts and run tables stay within the text box's counts.
 inline std::string WalkRulesBroken(const std::string& path, std::size_t size) {
   Qorvex xl;
   if (xl.ReadBook(path) != 0) return "";
@@ -81,7 +83,7 @@ inline std::string WalkRulesBroken(const std::string& path, std::size_t size) {
       std::array<ShapeData, 1> shape;
       std::array<ShapePos, 1> anchor;
       xl.GetShapeData(at, 1, shape, anchor);
-      if (shape[0].BitMapFile.size() > 255 * 3 / 2 + 1) return "picture name longer than its field";
+      if (platform::Utf8ToAnsi(shape[0].BitMapFile).size() > 255) return "picture name longer than its field";
       TextBox box;
       if (xl.GetTextBox(at, pos, box)) {
         TextData text;
