@@ -438,6 +438,104 @@ struct WindowHandle {
   std::uintptr_t value = 0;
 };
 
+// ---- Drawing objects (value types) -----------------------------------------
+
+// One shape's attributes as GetShapeData reads them; colours are colour
+// references (0x01000000 + n for palette entry n, else red | green << 8 |
+// blue << 16).
+struct ShapeData {
+  std::int16_t FigureNo = 0;  // shape type x 16 + 2
+  std::int32_t YelowPoint = 0;
+  std::int32_t YelowPoint2 = 0;
+  std::int32_t LineColor = 0;  // -1: no line
+  std::int32_t LineDash = 0;
+  std::int32_t LineStyle = 0;
+  std::int32_t LineWidth = 0;  // EMU
+  std::int32_t LinePattern = 0;
+  std::int32_t LineFcolor = 0;
+  std::int32_t LineBcolor = 0;
+  std::int32_t Angle = 0;        // whole degrees
+  std::int32_t ArrowDirect = 0;  // 1 flipped horizontally, 2 vertically
+  std::int32_t SArrowStyl = 0;
+  std::int32_t SArrowSize = 0;
+  std::int32_t EArrowStyl = 0;
+  std::int32_t EArrowSize = 0;
+  bool NoFillFlg = false;
+  bool HalfClsFlg = false;
+  std::int32_t FillColor = 0;
+  std::int32_t FillEffect = 0;  // 0 solid, 1 pattern, 2 texture, 3 picture, 4 gradient
+  std::int32_t TextureNo = 0;
+  std::int32_t PatternNo = 0;
+  std::string BitMapFile;  // picture name of a picture fill
+  std::int32_t ColorType = 0;
+  std::int32_t PatFcolor = 0;
+  std::int32_t PatBcolor = 0;
+  std::int32_t GradFcolor = 0;
+  std::int32_t GradBcolor = 0;
+  std::int32_t FixedType = 0;
+  std::int32_t Gradation = 0;
+  std::int32_t Variation = 0;
+  Rect TxtBoxMrg;  // text margins in 0.1 mm: x left, y top, width right - left, height bottom - top
+  bool OleFlg = false;
+};
+
+// A shape's cell anchor: first column and its offset in 1/1024 of the
+// column, first row and its offset in 1/256 of the row, then the last
+// corner; nSx = Sx | Sxh << 16 and so on. All 65535 for a group.
+struct ShapePos {
+  std::uint16_t Sx = 0;
+  std::uint16_t Sxh = 0;
+  std::uint16_t Sy = 0;
+  std::uint16_t Syv = 0;
+  std::uint16_t Ex = 0;
+  std::uint16_t Exh = 0;
+  std::uint16_t Ey = 0;
+  std::uint16_t Eyv = 0;
+  std::int32_t nSx = 0;
+  std::int32_t nSy = 0;
+  std::int32_t nEx = 0;
+  std::int32_t nEy = 0;
+};
+
+// The state of a group being read (no member fills it).
+struct ShapeGrp {
+  std::int32_t GrpFlg = 0;
+  std::int32_t GrpFirstFlg = 0;
+  std::int32_t dwSx = 0;
+  std::int32_t dwSy = 0;
+  std::int32_t dwEx = 0;
+  std::int32_t dwEy = 0;
+  std::int32_t dwWrkSx = 0;
+  std::int32_t dwWrkSy = 0;
+  std::int32_t dwWrkEx = 0;
+  std::int32_t dwWrkEy = 0;
+  std::int32_t dwGrpLen = 0;
+  std::int32_t nType = 0;
+  std::int32_t CopyFlg = 0;
+  std::int32_t dwWid = 0;
+  std::int32_t dwHei = 0;
+  std::int16_t shYMax = 0;
+  std::int16_t shXMax = 0;
+};
+
+// A text box's alignment (TXO codes), rotation, lock flag, characters x 2
+// and number of formatting runs.
+struct TextBox {
+  std::int16_t alcH = 1;
+  std::int16_t alcV = 1;
+  std::int16_t rot = 0;
+  bool SpaceFlg = false;
+  std::uint16_t cchTxt = 0;
+  std::uint16_t cbRuns = 0;
+};
+
+// A text box's text and its runs: the first character and the font of each.
+struct TextData {
+  std::string strText;
+  std::vector<std::int16_t> StrFirst;
+  std::vector<std::int16_t> FntNo;
+};
+
 // A date and time of day as a spreadsheet keeps it: written as its serial
 // day number (days since 30 December 1899, the time as the fraction).
 struct DateTime {
@@ -764,6 +862,30 @@ class Qorvex {
   void Value2(const Variant& value, std::int32_t attr);
   template <class T>
   void Value2(const T& value, std::int32_t attr) { Value2(ToVariant(value), attr); }
+
+  // ---- Drawing objects ---------------------------------------------------------
+  // The shapes, text boxes and pictures of the current sheet of a book opened
+  // for reading, walked in stream order (a book being written has its
+  // drawings in its stream only once it is written: count 0, position -1,
+  // errAction). GetShapeCnt gives the number of shapes (a group and each of
+  // its members count) and the position of the first, -1 when there is none.
+  void GetShapeCnt(std::int32_t& count, std::int32_t& pos);
+  // From pos: the object type of the next object (-1 when none) and, in pos,
+  // the position of the one after it (-1 at the end of the sheet and when
+  // the call fails).
+  void GetShapeType(std::int32_t& typeshape, std::int32_t& pos);
+  // The attributes and anchor of the shape at pos (the position GetShapeType
+  // started from), into the first element of each span; count must be 1 to
+  // the spans' sizes (errParam otherwise). errNoData when pos holds no shape.
+  void GetShapeData(std::int32_t pos, std::int32_t count, std::span<ShapeData> shapedata,
+                    std::span<ShapePos> shapepos);
+  // True and the fields when a text stands between pos1 and pos2 (pos2 -1:
+  // the end of the sheet).
+  bool GetTextBox(std::int32_t pos1, std::int32_t pos2, TextBox& textbox);
+  // At most textcount UTF-16 units of the text at pos (never half a
+  // character) and the first count runs; the run tables are made at least
+  // count entries long. A negative textcount or count gives errParam.
+  void GetTextData(std::int32_t pos, TextData& textdata, std::int32_t textcount, std::int32_t count);
 
   // ---- Formulas --------------------------------------------------------------
   // Compiles formula ("=A1*2", "=SUM(Sheet2!B1:B9)") into every cell of the

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/shape_reader.h"
 #include "engine/handle_table.h"
 #include "format/xf_registry.h"
 #include "model/list.h"
@@ -93,6 +94,7 @@ class CFCB {
   std::int32_t fProtected = 0;
   std::unique_ptr<OVERFILE> pOverFile;
   std::int32_t fShapeContinue = 0;
+  ShapeReadStatePtr pShapeRead;  // the drawing walk of a book opened for reading
   std::int32_t fOverlay = 0;
   std::int32_t fCarriedSheets = 0;  // some sheet is carried whole from the template
   std::unique_ptr<XfIndex> xfIndex;  // lookup over UserXfList
