@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/shape_walk.h"
 #include "support/test_support.h"
 
 namespace QorvexR {
@@ -63,6 +64,8 @@ void ReadAll(Qorvex& xl) {
     xl.GetHeaderFooter2(hf, ff);
     std::string paper;
     xl.GetPaperSize(a1, a2, paper);
+    std::int32_t shapes = 0;
+    WalkSheet(xl, s, shapes);
   }
 }
 
