@@ -13,7 +13,7 @@ cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug \
-  -DQORVEX_SANITIZE=address,undefined -DQORVEX_BUILD_EXAMPLES=OFF \
+  -DQORVEX_SANITIZE=address,undefined,float-cast-overflow -DQORVEX_BUILD_EXAMPLES=OFF \
   -DQORVEX_FAULT_INJECTION=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \

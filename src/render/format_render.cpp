@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -650,15 +651,31 @@ std::size_t CountDigits(const std::vector<Token>& t, std::size_t from, std::size
 
 // The best fraction n/d of f >= 0 with d <= maxDen (continued fractions
 // with the last semiconvergent checked).
+// x rounded to the nearest whole number, held at the range of long long.
+long long RoundSaturated(double x) {
+  const double r = std::floor(x + 0.5);
+  if (!(r < 9.2e18)) return std::numeric_limits<long long>::max();
+  if (!(r > -9.2e18)) return std::numeric_limits<long long>::min();
+  return static_cast<long long>(r);
+}
+
 void BestFraction(double f, long long maxDen, long long& num, long long& den) {
+  // A value so large that a numerator over maxDen would leave the range of
+  // long long is shown as the whole number over 1.
+  if (!(f * double(maxDen + 1) < 9e18)) {
+    num = RoundSaturated(f);
+    den = 1;
+    return;
+  }
   long long p0 = 0, q0 = 1, p1 = 1, q1 = 0;
   double x = f;
   for (int iter = 0; iter < 64; ++iter) {
     const double a = std::floor(x);
     if (a > 1e18) break;
     const long long ai = (long long)a;
-    const long long q2 = q0 + ai * q1;
-    if (q2 > maxDen) {
+    // A next denominator past maxDen (tested before it is formed, so that
+    // the product never leaves the range of long long).
+    if (q1 != 0 && ai > (maxDen - q0) / q1) {
       const long long k = (maxDen - q0) / q1;
       const long long ps = p0 + k * p1, qs = q0 + k * q1;
       if (std::fabs(f - double(ps) / double(qs)) < std::fabs(f - double(p1) / double(q1))) {
@@ -667,6 +684,7 @@ void BestFraction(double f, long long maxDen, long long& num, long long& den) {
       }
       break;
     }
+    const long long q2 = q0 + ai * q1;
     const long long p2 = p0 + ai * p1;
     p0 = p1; q0 = q1; p1 = p2; q1 = q2;
     const double rest = x - a;
@@ -702,14 +720,14 @@ void RenderFraction(const Section& sec, double v, int sig, Out& out, bool negati
   const double f = a - ip;
   long long num = 0, den = 1;
   if (fixed > 0) {
-    num = (long long)std::floor(double(fixed) * f + 0.5);
+    num = RoundSaturated(double(fixed) * f);
     den = fixed;
   } else if (denDigits > 0) {
     long long maxDen = 1;
     for (int i = 0; i < denDigits; ++i) maxDen *= 10;
     BestFraction(f, maxDen - 1, num, den);
   } else {
-    num = (long long)std::floor(f + 0.5);
+    num = RoundSaturated(f);
   }
   if (hasInteger && num != 0 && num == den) {
     ip += 1.0;

@@ -81,8 +81,11 @@ constexpr std::uint16_t kRecObNoMacros = 0x01BD;
 constexpr std::uint16_t kRecPalette2 = 0x105C;
 constexpr std::uint16_t kRecFormula4 = 0x0406;
 
-constexpr std::uint16_t kBofGlobals = 0x0005;
-constexpr std::uint16_t kBofWorksheet = 0x0010;
+constexpr std::uint16_t kBofWorksheet = 0x0010;  // also a dialog sheet
+constexpr std::uint16_t kBofChart = 0x0020;
+constexpr std::uint16_t kBofMacroSheet = 0x0040;
+constexpr std::uint16_t kBofModule = 0x0006;
+constexpr std::uint16_t kBofWorkspace = 0x0100;
 constexpr std::size_t kXtiBytes = 6;
 constexpr std::uint16_t kSupBookOwn = 0x0401;
 constexpr std::uint16_t kSupBookAddIn = 0x3A01;
@@ -493,8 +496,11 @@ std::int32_t Intake::Sheet(std::int32_t no) {
   if (rd_.ReadAt(bs.pos) != RecordReader::kRead || rd_.id() != kRecBof) return kNotTakenIn;
   std::uint16_t type = 0;
   rd_.body().U16(2, type);
-  // A sheet cannot be a second globals substream.
-  if (type == kBofGlobals) return kNotTakenIn;
+  // A sheet is a substream of a sheet's kind; a second globals substream,
+  // or one of no kind, cannot be carried as a sheet.
+  if (type != kBofWorksheet && type != kBofChart && type != kBofMacroSheet && type != kBofModule &&
+      type != kBofWorkspace)
+    return kNotTakenIn;
   // Chart, macro and module sheets are carried whole under their own type.
   if ((bs.option >> 8) != 0 || type != kBofWorksheet) return CarrySubstream(*scb, bs.pos);
 

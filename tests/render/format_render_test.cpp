@@ -121,6 +121,10 @@ TEST(FormatRender, HostileFormatsRenderAndEnd) {
       {1e-300, u"0.00E+00"},
       {1e308, u"0.00E+00"},
       {1e308, u"0%%%%"},
+      {-5.8639378995972355e+159, u"?/"},             // a fraction whose numerator leaves 64 bits
+      {5.8639378995972355e+159, u"?/?"},
+      {5.8639378995972355e+159, u"0/4"},
+      {1e17, u"?/?????????"},                        // numerator over a nine-digit denominator
   };
   for (const auto& c : cases) {
     std::u16string buf(1, kMarkNumber);
