@@ -591,7 +591,13 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
   continueTo_ = nullptr;
   plsOpen_ = false;
   if (IsDrawingRecord(id) || id == kRecBof) {
-    if (id == kRecBof) depth_ = 2;
+    if (id == kRecBof) {
+      // The substream a sheet embeds is a chart's; any other kind (a second
+      // globals substream, say) cannot be carried with the drawings.
+      std::uint16_t type = 0;
+      if (!b.U16(2, type) || type != kBofChart) return kNotTakenIn;
+      depth_ = 2;
+    }
     return Drawing(scb);
   }
 
