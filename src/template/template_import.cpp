@@ -464,6 +464,14 @@ std::int32_t Intake::CarrySubstream(CSCB& scb, std::int32_t pos) {
   int depth = 0;
   for (int r = rd_.ReadAt(pos);; r = rd_.Next()) {
     if (r != RecordReader::kRead) return kNotTakenIn;
+    // What a sheet may embed is a chart; a sheet list entry belongs to the
+    // globals only. A substream holding anything else is not a sheet that
+    // can be carried.
+    if (rd_.id() == kRecBoundSheet) return kNotTakenIn;
+    if (rd_.id() == kRecBof && depth > 0) {
+      std::uint16_t type = 0;
+      if (!rd_.body().U16(2, type) || type != kBofChart) return kNotTakenIn;
+    }
     if (!Carry(scb.substream)) return kNotTakenIn;
     if (rd_.id() == kRecBof) ++depth;
     if (rd_.id() == kRecEof && --depth == 0) break;
@@ -550,6 +558,10 @@ std::int32_t Intake::PutCell(CSCB& scb, std::uint16_t id, const std::uint8_t* bo
 std::int32_t Intake::SheetRecord(CSCB& scb) {
   const std::uint16_t id = rd_.id();
   const RecBody b = rd_.body();
+
+  // A sheet list entry belongs to the globals only: a sheet holding one is
+  // not a sheet the intake can take in whole.
+  if (id == kRecBoundSheet) return kNotTakenIn;
 
   // Inside an embedded substream (a chart on the sheet) every record is a
   // drawing record.
