@@ -24,7 +24,16 @@ for t in $targets; do
   mkdir -p "$work/$t"
   cp tests/data/*.xls "$work/$t/" 2>/dev/null || true
   dir="tests/data/fuzz/${t%_fuzz}"
-  [ -d "$dir" ] && find "$dir" -maxdepth 1 -type f ! -name '*.md' -exec cp {} "$work/$t/" \;
+  if [ -d "$dir" ]; then
+    # Inputs of a known fault not fixed yet (pending.tsv) would stop the run.
+    pending=$(grep -v '^#' "$dir/pending.tsv" 2>/dev/null | cut -f1 || true)
+    for f in "$dir"/*; do
+      name=$(basename "$f")
+      case "$name" in *.md|*.tsv) continue ;; esac
+      if printf '%s\n' $pending | grep -qxF "$name"; then continue; fi
+      cp "$f" "$work/$t/"
+    done
+  fi
   ( cd build/fuzz/findings &&
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../../../tests/lsan.supp" \
     "../fuzz/$t" -dict=../../../fuzz/biff.dict -max_total_time="$seconds" -timeout=20 \

@@ -291,8 +291,8 @@ std::vector<std::uint8_t> Embed(std::span<const std::uint8_t> src, std::int32_t 
   w.Raw(save.bytes());
   ByteSink xform;  // scale and move the source's bounds onto (0, 0, width, height), applied first
   xform.U32(kModifyWorldTransform).U32(36).F32(sx).F32(0).F32(0).F32(sy);
-  xform.F32(static_cast<float>(-h.bounds.left * static_cast<double>(sx)));
-  xform.F32(static_cast<float>(-h.bounds.top * static_cast<double>(sy))).U32(2);  // MWT_LEFTMULTIPLY
+  xform.F32(static_cast<float>(-static_cast<double>(h.bounds.left) * sx));  // negated as a double: INT32_MIN is a bound too
+  xform.F32(static_cast<float>(-static_cast<double>(h.bounds.top) * sy)).U32(2);  // MWT_LEFTMULTIPLY
   w.Raw(xform.bytes());
   for (const RecordView& r : records)
     if (r.type != kHeader && r.type != kEof) w.Raw(r.bytes);
