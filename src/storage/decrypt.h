@@ -51,8 +51,8 @@
 
 namespace QorvexR::crypt {
 
-// The password that the format's published specification gives for books
-// encrypted without a password of the user's: the desktop program stores a
+// The file format's built-in password, used for books encrypted without a
+// password of the user's: the desktop program stores a
 // book whose structure is locked, or that is only write-protected, encrypted
 // with it and opens such a book without asking.
 inline constexpr std::u16string_view kDefaultOpenPassword = u"VelvetSweatshop";
