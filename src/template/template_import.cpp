@@ -63,6 +63,7 @@
 #include "model/cell_records.h"
 #include "platform/codepage.h"
 #include "read/record_reader.h"
+#include "read/sheet_scan.h"
 #include "template/shared_formula.h"
 #include "template/var_name.h"
 #include "template/variables.h"
@@ -509,8 +510,11 @@ std::int32_t Intake::Sheet(std::int32_t no) {
   if (type != kBofWorksheet && type != kBofChart && type != kBofMacroSheet && type != kBofModule &&
       type != kBofWorkspace)
     return kNotTakenIn;
-  // Chart, macro and module sheets are carried whole under their own type.
-  if ((bs.option >> 8) != 0 || type != kBofWorksheet) return CarrySubstream(*scb, bs.pos);
+  // Chart, macro and module sheets are carried whole under their own type,
+  // and so is a dialog sheet (a worksheet substream whose WSBOOL says so):
+  // it holds controls, not cells, and readers show none written into it.
+  if ((bs.option >> 8) != 0 || type != kBofWorksheet || !SheetHoldsCells(tpl_, no))
+    return CarrySubstream(*scb, bs.pos);
 
   if (std::int32_t rc = CollectSharedFormulas(bs.pos); rc != 0) return rc;
   pending_ = Pending{};
