@@ -569,8 +569,10 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
 
   // Inside an embedded substream (a chart on the sheet) every record is a
   // drawing record.
+  // Every BOF id opens a substream, as for the book's readers, which step
+  // over it whole.
   if (depth_ > 1) {
-    if (id == kRecBof) ++depth_;
+    if (IsBof(id)) ++depth_;
     if (id == kRecEof) --depth_;
     return Drawing(scb);
   }
@@ -606,6 +608,10 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
   }
   continueTo_ = nullptr;
   plsOpen_ = false;
+  // The BOF of an older format inside the sheet opens a substream that is
+  // no chart; readers step over it up to its EOF, so the sheet as they see
+  // it is not the one the intake would take in.
+  if (IsBof(id) && id != kRecBof) return kNotTakenIn;
   if (IsDrawingRecord(id) || id == kRecBof) {
     if (id == kRecBof) {
       // The substream a sheet embeds is a chart's; any other kind (a second
