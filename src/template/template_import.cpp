@@ -214,6 +214,7 @@ class Intake {
   List* continueTo_ = nullptr;  // the list a CONTINUE joins (null: dropped)
   int depth_ = 0;               // nesting of an embedded substream inside the sheet
   bool plsOpen_ = false;        // the last record was a PLS or one of its CONTINUEs
+  bool wsBoolDone_ = false;     // the sheet's WSBOOL was taken, or its cells began
   bool sstDropped_ = false;     // the template's string table could not be taken over
 
   std::int32_t AppendPls(CSCB& scb) {
@@ -519,6 +520,7 @@ std::int32_t Intake::Sheet(std::int32_t no) {
   if (std::int32_t rc = CollectSharedFormulas(bs.pos); rc != 0) return rc;
   pending_ = Pending{};
   plsOpen_ = false;
+  wsBoolDone_ = false;
   txo_ = Txo::kIdle;
   txoVars_.clear();
   ordinal_ = 0;
@@ -576,6 +578,8 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
     if (id == kRecEof) --depth_;
     return Drawing(scb);
   }
+
+  if (IsSingleCellRecord(id) || IsMulRecord(id)) wsBoolDone_ = true;
 
   // A formula waits for its ARRAY and STRING records; anything else stores
   // it as it stands.
@@ -713,6 +717,11 @@ std::int32_t Intake::SheetRecord(CSCB& scb) {
       return 0;
     case kRecDefColWidth: scb.defColWidth = u16(0, scb.defColWidth); return 0;
     case kRecWsBool:
+      // The sheet's kind (a dialog sheet holds no cells) comes from its first
+      // WSBOOL before the cells, as its readers take it; a later one is none
+      // of the sheet's settings.
+      if (wsBoolDone_) return 0;
+      wsBoolDone_ = true;
       scb.wsBool = u16(0, scb.wsBool);
       scb.fitToPage = (scb.wsBool & 0x0100) ? 1 : 0;
       return 0;
