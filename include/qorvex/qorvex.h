@@ -191,7 +191,8 @@ enum xlPosTurn : std::int32_t {
   ptHorz = 100, ptVert = 101, ptRvTurn90 = 102, ptTurn90 = 103,
 };
 
-/// Attribute numbers. The names are also member names of Qorvex: write
+/// Attribute numbers: one for each cell format member of Qorvex, and the
+/// page break. The names are also member names of Qorvex: write
 /// `xlAttr::Format` where the enumerator is meant.
 enum xlAttr : std::int32_t {
   Format = 0, FontName = 1, FontPoint = 2, FontColor = 3, FontStyle = 4,
@@ -201,7 +202,9 @@ enum xlAttr : std::int32_t {
   Joint = 20, Break = 21,
 };
 
-/// Which corner Qorvex::MaxData and Qorvex::MaxArea report.
+/// Which corner Qorvex::MaxData and Qorvex::MaxArea report: ptMaxPoint the
+/// last row and the largest column of any row, ptEndPoint the last row and
+/// the last column of that row.
 enum xlPoint : std::int32_t { ptMaxPoint = 0, ptEndPoint = 1 };
 
 /// Paper codes for Qorvex::PageMode: Letter, Ledger, Legal, Executive, A3,
@@ -215,7 +218,8 @@ enum xlPaperSize : std::int32_t {
 enum xlOrient : std::int32_t { orLandscape = 0, orPortrait = 2 };
 
 /// Bits of Qorvex::VarInsertMode: which places a template variable's value
-/// is not written to (vmAll: every place).
+/// is not to be written to (vmAll: every place). The mode is stored but not
+/// yet consulted.
 enum xlVarInsertMode : std::int32_t {
   vmAll = 0, vmInvalidAnswer = 1, vmInvalidTextBox = 2, vmInvalidCellText = 4,
 };
@@ -435,10 +439,13 @@ class DevModeHandle {
   DevModeHandle() = default;
   /// True unless the handle is null.
   explicit operator bool() const { return p_ != nullptr; }
+  /// The settings.
   /// @return the settings, or nullptr for a null handle
   const DevMode* get() const { return p_; }
+  /// The settings.
   /// @return the settings (not for a null handle)
   const DevMode& operator*() const { return *p_; }
+  /// Access to the settings' fields.
   /// @return the settings (not for a null handle)
   const DevMode* operator->() const { return p_; }
 
@@ -452,6 +459,7 @@ class DevModeHandle {
 /// A colour as 32-bit ARGB (alpha in the top byte); 0 is the empty colour.
 struct Color {
   std::uint32_t argb = 0;  ///< 0xAARRGGBB
+  /// Compares two colours.
   /// @return true when the ARGB values are equal
   bool operator==(const Color&) const = default;
 };
@@ -501,11 +509,13 @@ class Metafile {
 class Graphics {
  public:
   virtual ~Graphics() = default;
+  /// The viewport origin.
   /// @return where logical (0, 0) lands, in surface pixels
   virtual Point ViewportOrigin() const = 0;
   /// Moves the viewport origin.
   /// @param origin where logical (0, 0) lands, in surface pixels
   virtual void ViewportOrigin(Point origin) = 0;
+  /// The clip rectangle.
   /// @return the clip: x, y, width, height in surface pixels
   virtual Rect Clip() const = 0;
   /// Sets the clip.
@@ -526,6 +536,7 @@ class ImageSurface : public Graphics {
   /// @param height pixels down
   /// @param clear the colour every pixel starts with (opaque white by default)
   ImageSurface(std::int32_t width, std::int32_t height, Color clear = Color{0xFFFFFFFFu});
+  /// The surface's image.
   /// @return the pixels drawn so far
   const Image& image() const { return image_; }
   Point ViewportOrigin() const override { return origin_; }
@@ -662,6 +673,7 @@ struct DateTime {
   std::int32_t second = 0;       ///< second, 0..59
   std::int32_t millisecond = 0;  ///< millisecond, 0..999
 
+  /// The serial day number of this date and time.
   /// @return the serial day number: days since 30 December 1899, the time
   /// of day as the fraction
   double ToSerial() const;
@@ -670,6 +682,7 @@ struct DateTime {
   /// @return the date and time; 30 December 1899 00:00 for a serial that is
   /// not finite
   static DateTime FromSerial(double serial);
+  /// This date and time as a time point.
   /// @return the same instant as a time point (the fields read as UTC)
   std::chrono::sys_time<std::chrono::milliseconds> ToSysTime() const;
   /// The fields of a time point, read as UTC.
@@ -864,6 +877,7 @@ class Qorvex {
   /// @}
 
   // ---- Queries on the current book ---------------------------------------
+  /// The current book's file name.
   /// @return the file name of the current book's last open (also of one
   ///         that failed); empty once the book is closed
   std::string GetFileName() const;
@@ -887,6 +901,7 @@ class Qorvex {
   /// on. errParam for a number outside the book (the sheet stays).
   /// @param sheetno zero-based sheet number
   void SheetNo(std::int32_t sheetno);
+  /// The current sheet's name.
   /// @return the current sheet's name; empty without a book
   std::string SheetName() const;
   /// Renames the current sheet (1 to 31 characters, none of \ / : [ ] ? *),
@@ -896,6 +911,7 @@ class Qorvex {
   /// failure.
   /// @param name the new name
   void SheetName(std::string_view name);
+  /// The number of sheets of the current book.
   /// @return the number of sheets; -1 without a book
   std::int32_t SheetCount() const;
   /// The sheet selected when the book is opened in a spreadsheet.
@@ -904,6 +920,7 @@ class Qorvex {
   /// Sets the sheet selected when the book is opened in a spreadsheet.
   /// @param sheetno zero-based sheet number; errParam outside the book
   void ActiveSheet(std::int32_t sheetno);
+  /// The name of any sheet.
   /// @param sheetno zero-based sheet number
   /// @return that sheet's name; empty (errParam) for a number outside the
   ///         book
@@ -1454,12 +1471,16 @@ class Qorvex {
   /// for a book opened for reading.
   /// @{
 
+  /// Reads the first cell as text.
   /// @return the first cell's value as text
   std::string Str() const;
+  /// Reads the first cell as an integer.
   /// @return the first cell's value as an integer, truncated toward zero
   std::int32_t Long() const;
+  /// Reads the first cell as a double.
   /// @return the first cell's value as a double
   double Double() const;
+  /// Reads the first cell as the value it holds.
   /// @return an integer, a double or a text (Booleans and errors as their
   ///         text); the empty text for a cell without a value
   Variant Value() const;
@@ -1636,6 +1657,7 @@ class Qorvex {
   /// @param formatno the format index (CellAttr::FmtNo)
   /// @return the format string; empty when there is none
   std::string GetFormat(std::int32_t formatno) const;
+  /// Counts the merged ranges of the current sheet.
   /// @return the number of merged ranges of the current sheet
   std::int32_t GetfMCellCnt() const;
   /// The first count merged ranges of the current sheet in stream order;
@@ -1863,6 +1885,7 @@ class Qorvex {
   /// is not the one it gave or was released already.
   /// @param hDevMode the handle
   void ReleaseDevMode(DevModeHandle hDevMode);
+  /// Counts a printer's papers.
   /// @param strPrinterName the printer's name
   /// @return the number of papers the printer offers; -1 (errParam) when it
   ///         cannot be found
@@ -2006,6 +2029,7 @@ class Qorvex {
   /// cell's column).
   /// @param width characters, 0 to 1e6 (errParam otherwise)
   void ColWidthEx(double width);
+  /// The width of the cursor's first column.
   /// @return the width of the cursor's first column in characters; 0.0 for
   ///         a variable or without a book
   double ColWidthEx() const;
@@ -2013,15 +2037,19 @@ class Qorvex {
   /// row).
   /// @param height points (negative: errParam)
   void RowHeight(double height);
+  /// The height of the cursor's first row.
   /// @return the height of the cursor's first row in points; 0.0 for a
   ///         variable or without a book
   double RowHeight() const;
+  /// The width of a column of the current sheet.
   /// @param column a zero-based column
   /// @return its width in 1/256 of a character
   std::int32_t GetColWidth(std::int32_t column);
+  /// The height of a row of the current sheet.
   /// @param row a zero-based row
   /// @return its height in points
   double GetRowHeight(std::int32_t row);
+  /// The format of a column of the current sheet.
   /// @param column a zero-based column
   /// @return the column's XF index
   std::int32_t GetColXfNo(std::int32_t column);
@@ -2143,7 +2171,8 @@ class Qorvex {
   /// @param keyword the keyword; empty gives errParam; one longer than 64
   ///        bytes in code page 932 is ignored
   void KeyWord(std::string_view keyword);
-  /// Stores an insert mode for the whole process.
+  /// Stores an insert mode for the whole process. No writer of this version
+  /// consults it yet: variables are filled the same way whatever it holds.
   /// @param mode an xlVarInsertMode value
   void VarInsertMode(std::int32_t mode);
   /// Whether the current sheet holds a variable.
