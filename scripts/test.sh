@@ -11,6 +11,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
+# The API documentation: any Doxygen warning (an undocumented public member,
+# a bad @param) fails the build.
+cmake --build build/release --target docs
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug \
   -DQORVEX_SANITIZE=address,undefined,float-cast-overflow -DQORVEX_BUILD_EXAMPLES=OFF \
