@@ -40,6 +40,8 @@ struct Outcome {
   std::string error;
 };
 
+constexpr int kOpenTries = 20;
+
 Outcome Failed(int status, std::string error) { return Outcome{status, std::move(error)}; }
 
 // Exit status for a failed open from a template: the template's faults are
@@ -129,10 +131,30 @@ bool FillList(Qorvex& xl, const Assignment& a, std::set<std::string>& found, std
   return true;
 }
 
+// Writes v to the cells and text boxes of variable name on the current
+// sheet: errVarPoint when the sheet shows no such variable. A text box shows
+// only texts: a number or date that finds no cell goes there as its text.
+xlErrorNo WriteVariable(Qorvex& xl, const std::string& name, const TypedValue& v) {
+  xl.Cell(name);
+  xlErrorNo no = WriteValue(xl, v);
+  if (no == errVarPoint && v.kind != ValueKind::kText && v.kind != ValueKind::kEmpty) {
+    xl.Cell(name).Str(v.source);
+    no = xl.ErrorNo();
+  }
+  return no;
+}
+
 // Opens templ into out, writes the assignments on every sheet that holds
 // their variables and saves; nothing is written when anything fails.
 Outcome FillBook(Qorvex& xl, const std::string& templ, const std::string& out, const std::vector<Assignment>& as) {
-  if (xl.OpenBook(out, templ) != 0) {
+  // The library opens one book at a time in a process and gives up after a
+  // while (errMutex): with many threads at work that is a reason to wait on.
+  std::int32_t rc = 0;
+  int tries = 0;
+  do {
+    rc = xl.OpenBook(out, templ);
+  } while (rc != 0 && xl.ErrorNo() == errMutex && ++tries < kOpenTries);
+  if (rc != 0) {
     const xlErrorNo no = xl.ErrorNo();
     return Failed(OpenFailureStatus(no), (OpenFailureStatus(no) == kExitInput ? templ : out) +
                                              ": cannot be opened: " + LibraryError(xl));
@@ -152,10 +174,10 @@ Outcome FillBook(Qorvex& xl, const std::string& templ, const std::string& out, c
           if (!FillRows(xl, a, found, error)) return abandon(error);
         } else if (a.kind == Assignment::kList && pass == 1) {
           if (!FillList(xl, a, found, error)) return abandon(error);
-        } else if (a.kind == Assignment::kValue && pass == 2 && xl.VarCheck(a.name)) {
-          xl.Cell(a.name);
-          if (WriteValue(xl, a.value) != errNoError) return abandon(a.name + ": cannot be written: " + LibraryError(xl));
-          found.insert(a.name);
+        } else if (a.kind == Assignment::kValue && pass == 2) {
+          const xlErrorNo no = WriteVariable(xl, a.name, a.value);
+          if (no == errNoError) found.insert(a.name);
+          else if (no != errVarPoint) return abandon(a.name + ": cannot be written: " + LibraryError(xl));
         }
       }
     }
@@ -173,9 +195,10 @@ bool FromJsonScalar(const nlohmann::json& j, TypedValue& v) {
   if (j.is_null()) {
     v = TypedValue{};
   } else if (j.is_boolean()) {
-    v = TypedValue{ValueKind::kText, 0, j.get<bool>() ? "TRUE" : "FALSE"};
+    const std::string text = j.get<bool>() ? "TRUE" : "FALSE";
+    v = TypedValue{ValueKind::kText, 0, text, text};
   } else if (j.is_number()) {
-    v = TypedValue{ValueKind::kNumber, j.get<double>(), {}};
+    v = TypedValue{ValueKind::kNumber, j.get<double>(), {}, j.dump()};
   } else if (j.is_string()) {
     v = ClassifyDateOrText(j.get<std::string>());
   } else {
@@ -240,9 +263,13 @@ std::string SafeFileName(const std::string& value) {
   std::string s;
   for (const char ch : value) {
     const unsigned char c = static_cast<unsigned char>(ch);
+    if (ch == '.' && !s.empty() && s.back() == '.') {
+      s.back() = '_';  // no ".."
+      s += '_';
+      continue;
+    }
     s += (c < 0x20 || c == 0x7F || ch == '/' || ch == '\\') ? '_' : ch;
   }
-  for (std::size_t at; (at = s.find("..")) != std::string::npos;) s.replace(at, 2, "_");
   while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
   std::size_t lead = 0;
   while (lead < s.size() && s[lead] == ' ') ++lead;
@@ -299,7 +326,7 @@ int FillRecords(const FillOptions& o) {
       const std::string var = VariableText(header.fields[i], o.keyword);
       for (std::int32_t s = 0; s < xl.SheetCount() && !isVariable[i]; ++s) {
         xl.SheetNo(s);
-        isVariable[i] = xl.VarCheck(var);
+        isVariable[i] = WriteVariable(xl, var, ClassifyText("x")) == errNoError;
       }
       if (!isVariable[i] && static_cast<std::int32_t>(i) != nameColumn) {
         xl.CloseBook(false);

@@ -114,6 +114,7 @@ bool IsUtf8(std::string_view s) {
 
 TypedValue ClassifyText(std::string_view s) {
   TypedValue v;
+  v.source = std::string(s);
   if (s.empty()) return v;
   if (IsNumberText(s)) {
     double d = 0;
@@ -129,6 +130,7 @@ TypedValue ClassifyText(std::string_view s) {
 
 TypedValue ClassifyDateOrText(std::string_view s) {
   TypedValue v;
+  v.source = std::string(s);
   if (s.empty()) return v;
   if (ParseDate(s, v)) return v;
   v.kind = ValueKind::kText;

@@ -17,6 +17,7 @@ struct TypedValue {
   ValueKind kind = ValueKind::kEmpty;
   double number = 0;  // kNumber; the date serial for kDate and kDateTime
   std::string text;   // kText
+  std::string source;  // the text the value was read from
 };
 
 // Number formats of the dates written.
