@@ -651,7 +651,7 @@ class Qorvex {
     std::int32_t visibility = 0;  ///< 0 visible, 1 hidden, 2 very hidden
     std::int32_t cells = 0;       ///< cells of the cell records, blank ones included
     std::int32_t formulas = 0;    ///< formula cells
-    std::int32_t drawings = 0;    ///< drawing objects (shapes, text boxes, charts, pictures, comments)
+    std::int32_t drawings = 0;    ///< drawing objects (shapes, text boxes, charts, pictures, comments; a group's members one by one)
     std::int32_t pictures = 0;    ///< drawing objects that are pictures
     std::int32_t firstRow = -1;   ///< used range of the cell records, zero-based; -1 without cells
     std::int32_t lastRow = -1;
