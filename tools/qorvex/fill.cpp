@@ -310,9 +310,14 @@ int FillRecords(const FillOptions& o) {
     return Fail(kExitUsage, "--name " + o.nameColumn + ": the CSV has no such column");
 
   std::error_code ec;
-  fs::create_directories(o.outDir, ec);
+  const bool made = !fs::exists(o.outDir, ec) && fs::create_directories(o.outDir, ec);
+  // A run refused before its first book leaves no directory it made.
+  auto refuse = [&](int status, const std::string& why) {
+    if (made) fs::remove(o.outDir, ec);
+    return Fail(status, why);
+  };
   if (!fs::is_directory(o.outDir, ec) || ::access(o.outDir.c_str(), W_OK | X_OK) != 0)
-    return Fail(kExitOutput, o.outDir + ": the output directory cannot be made or written");
+    return refuse(kExitOutput, o.outDir + ": the output directory cannot be made or written");
 
   // The template once: it opens, and holds a variable for every column
   // (the name column may be one or not).
@@ -321,7 +326,7 @@ int FillRecords(const FillOptions& o) {
     Qorvex xl;
     const std::string probe = (fs::path(o.outDir) / ".qorvex-probe.xls").string();
     if (xl.OpenBook(probe, o.templ) != 0)
-      return Fail(OpenFailureStatus(xl.ErrorNo()), o.templ + ": cannot be opened: " + LibraryError(xl));
+      return refuse(OpenFailureStatus(xl.ErrorNo()), o.templ + ": cannot be opened: " + LibraryError(xl));
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
       const std::string var = VariableText(header.fields[i], o.keyword);
       for (std::int32_t s = 0; s < xl.SheetCount() && !isVariable[i]; ++s) {
@@ -330,7 +335,7 @@ int FillRecords(const FillOptions& o) {
       }
       if (!isVariable[i] && static_cast<std::int32_t>(i) != nameColumn) {
         xl.CloseBook(false);
-        return Fail(kExitInput, o.records + ": column " + header.fields[i] + ": the template has no variable " + var);
+        return refuse(kExitInput, o.records + ": column " + header.fields[i] + ": the template has no variable " + var);
       }
     }
     xl.CloseBook(false);
