@@ -199,6 +199,21 @@ class Fill(Scratch):
         self.assertIn(b"from JSON", workbook_stream(out))  # the text box
         self.assertNotIn(b"**note", workbook_stream(out))
 
+    def test_json_array_fills_the_occurrences_in_order(self):
+        # **Name stands at Invoice!B3, Invoice!B14 and Summary!B2.
+        template = os.path.join(DATA, "lo97_template.xls")
+        out = self.path("names.xls")
+        data = self.write("names.json", json.dumps({"Name": ["first", "second", 3]}))
+        r = run("fill", template, out, "--json", data)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        book = open_book(out)
+        self.assertEqual([book.sheet_by_index(0).cell_value(2, 1), book.sheet_by_index(0).cell_value(13, 1),
+                          book.sheet_by_index(1).cell_value(1, 1)], ["first", "second", 3.0])
+        data = self.write("many.json", json.dumps({"Name": ["a", "b", "c", "d"]}))
+        r = run("fill", template, out + "2", "--json", data)
+        self.assertEqual((r.returncode, r.stderr), (1, "qorvex: **Name: 4 values for 3 cells\n"))
+        self.assertFalse(os.path.exists(out + "2"))
+
     def test_records_on_one_and_eight_threads_are_the_same_bytes(self):
         records = self.path("many.csv")
         with open(records, "w", newline="", encoding="utf-8") as f:
@@ -302,11 +317,13 @@ class Check(Scratch):
         data = self.write("n.csv", "1,2\n")
         book = self.path("n.xls")
         self.assertEqual(run("new", book, "--csv", data).returncode, 0)
-        raw = bytearray(open(book, "rb").read())
+        with open(book, "rb") as f:
+            raw = bytearray(f.read())
         at = raw.find(bytes.fromhex("03020e0000000100"))  # NUMBER at B1
         self.assertGreater(at, 0)
         raw[at + 6:at + 8] = (300).to_bytes(2, "little")
-        open(book, "wb").write(raw)
+        with open(book, "wb") as f:
+            f.write(raw)
         r = run("check", book)
         self.assertEqual(r.returncode, 1)
         self.assertRegex(r.stdout, r"sheet 1 'Sheet1', offset 0x[0-9A-F]+: cell at row 1, column 301 lies outside the sheet")

@@ -111,23 +111,24 @@ bool FillRows(Qorvex& xl, const Assignment& a, std::set<std::string>& found, std
   return true;
 }
 
-bool FillList(Qorvex& xl, const Assignment& a, std::set<std::string>& found, std::string& error) {
+// Writes the next values of a's list into the cells of its variable on the
+// current sheet, in reading order; used counts the values written on the
+// sheets before, so that the occurrences of the book are filled in sheet
+// order.
+bool FillList(Qorvex& xl, const Assignment& a, std::size_t& used, std::set<std::string>& found,
+              std::string& error) {
   const std::int32_t n = xl.VarCount(a.name);
   if (n <= 0) return true;
-  if (static_cast<std::size_t>(n) < a.list.size()) {
-    error = a.name + ": " + std::to_string(a.list.size()) + " values for " + std::to_string(n) + " cells";
-    return false;
-  }
-  for (std::size_t i = 0; i < a.list.size(); ++i) {
+  found.insert(a.name);
+  for (std::int32_t i = 0; i < n && used < a.list.size(); ++i, ++used) {
     std::int32_t x = 0, y = 0;
-    xl.GetVarPos(a.name, static_cast<std::int32_t>(i), x, y);
+    xl.GetVarPos(a.name, i, x, y);
     xl.Pos(x, y);
-    if (WriteValue(xl, a.list[i]) != errNoError) {
-      error = a.name + "[" + std::to_string(i) + "]: cannot be written: " + LibraryError(xl);
+    if (WriteValue(xl, a.list[used]) != errNoError) {
+      error = a.name + "[" + std::to_string(used) + "]: cannot be written: " + LibraryError(xl);
       return false;
     }
   }
-  found.insert(a.name);
   return true;
 }
 
@@ -166,14 +167,16 @@ Outcome FillBook(Qorvex& xl, const std::string& templ, const std::string& out, c
     return Failed(kExitFailed, std::move(why));
   };
   // Detail rows first: their rows move what lies below them.
+  std::vector<std::size_t> used(as.size(), 0);
   for (int pass = 0; pass < 3; ++pass) {
     for (std::int32_t sheet = 0; sheet < xl.SheetCount(); ++sheet) {
       xl.SheetNo(sheet);
-      for (const Assignment& a : as) {
+      for (std::size_t i = 0; i < as.size(); ++i) {
+        const Assignment& a = as[i];
         if (a.kind == Assignment::kRows && pass == 0) {
           if (!FillRows(xl, a, found, error)) return abandon(error);
         } else if (a.kind == Assignment::kList && pass == 1) {
-          if (!FillList(xl, a, found, error)) return abandon(error);
+          if (!FillList(xl, a, used[i], found, error)) return abandon(error);
         } else if (a.kind == Assignment::kValue && pass == 2) {
           const xlErrorNo no = WriteVariable(xl, a.name, a.value);
           if (no == errNoError) found.insert(a.name);
@@ -182,8 +185,13 @@ Outcome FillBook(Qorvex& xl, const std::string& templ, const std::string& out, c
       }
     }
   }
-  for (const Assignment& a : as)
+  for (std::size_t i = 0; i < as.size(); ++i) {
+    const Assignment& a = as[i];
     if (!found.count(a.name)) return abandon("the template has no variable " + a.name);
+    if (a.kind == Assignment::kList && used[i] < a.list.size())
+      return abandon(a.name + ": " + std::to_string(a.list.size()) + " values for " + std::to_string(used[i]) +
+                     " cells");
+  }
   xl.CloseBook(true);
   if (xl.ErrorNo() != errNoError) return Failed(kExitOutput, out + ": cannot be written: " + LibraryError(xl));
   return {};
