@@ -111,6 +111,7 @@ bool SummariseSheet(TBookFcb& book, std::int32_t sheetNo, StoredSheet& out) {
   out = StoredSheet{};
   out.kind = option >> 8;
   out.visibility = option & 0x03;
+  const std::int32_t maxRows = MaxRowCountTable[book.fBiff8 != 0 ? 1 : 0];
   ScanSheetRecords(book, sheetNo, [&](const RecordReader& rd) {
     const std::uint16_t id = rd.id();
     std::uint16_t v = 0;
@@ -121,8 +122,9 @@ bool SummariseSheet(TBookFcb& book, std::int32_t sheetNo, StoredSheet& out) {
       ++out.drawings;
       if (rd.body().U16(4, v) && v == kObjPicture) ++out.pictures;
     } else if (IsSingleCellRecord(id) || IsMulRecord(id) || IsFormulaId(id)) {
+      // Only cells inside the sheet count; the record check reports the others.
       CellSpan s;
-      if (!ReadCellSpan(rd, s) || s.last < s.first) return true;
+      if (!ReadCellSpan(rd, s) || s.last < s.first || s.last >= kColumns || s.row >= maxRows) return true;
       out.cells += s.last - s.first + 1;
       if (IsFormulaId(id)) ++out.formulas;
       if (out.firstRow < 0 || s.row < out.firstRow) out.firstRow = s.row;

@@ -186,6 +186,26 @@ TEST(BookInspection, CheckNamesDamagedCellRecords) {
   }
 }
 
+// A fuzz finding: a cell record whose column lies past IV made the used
+// range run outside the sheet. The summary leaves such cells out; the record
+// check names them.
+TEST(BookInspection, CellsOutsideTheSheetStayOutOfTheSummary) {
+  Qorvex xl;
+  ASSERT_EQ(xl.ReadBook(DataPath("fuzz/inspect/cell-outside-sheet-in-summary.xls")), 0);
+  for (std::int32_t i = 0; i < xl.SheetCount(); ++i) {
+    Qorvex::SheetSummary s;
+    ASSERT_EQ(xl.GetSheetSummary(i, s), 0);
+    EXPECT_LE(s.lastCol, 255);
+    EXPECT_EQ(s.cells == 0, s.firstRow < 0);
+  }
+  std::vector<Qorvex::BookProblem> problems;
+  ASSERT_GT(xl.CheckBook(problems), 0);
+  bool named = false;
+  for (const auto& p : problems) named = named || p.what.find("column 2820 lies outside the sheet") != std::string::npos;
+  EXPECT_TRUE(named);
+  xl.CloseBook(false);
+}
+
 TEST(BookInspection, VariableCellsInReadingOrder) {
   ScratchDir dir;
   Qorvex xl;
