@@ -364,6 +364,8 @@ class BadInput(Scratch):
             (["fill", TEMPLATE, "--records", unknown, "--out-dir", out_dir], 3,
              "column nosuch: the template has no variable **nosuch"),
             (["fill", TEMPLATE, "--records", good, "--out-dir", out_dir, "--name", "nope"], 2, "no such column"),
+            (["fill", TEMPLATE, "--records", self.write("twice.csv", "customer,**customer\na,b\n"), "--out-dir",
+              out_dir], 3, "columns 1 and 2 name the same variable"),
             (["fill", TEMPLATE, os.path.join(not_a_dir, "x.xls"), "--set", "customer=1"], 4, "cannot be opened"),
             (["fill", TEMPLATE, out, "--set", "customer"], 2, "not NAME=VALUE"),
             (["fill", TEMPLATE, out, "--set", "nosuch=1"], 1, "the template has no variable **nosuch"),

@@ -229,6 +229,7 @@ bool ReadJson(const std::string& path, const std::string& keyword, std::vector<A
   for (const auto& [key, value] : j.items()) {
     Assignment a;
     a.name = VariableText(key, keyword);
+    if (value.is_array() && value.empty()) continue;  // nothing to fill: the cells stay blank
     if (value.is_array()) {
       const bool objects = !value.empty() && value.front().is_object();
       a.kind = objects ? Assignment::kRows : Assignment::kList;
@@ -313,6 +314,10 @@ int FillRecords(const FillOptions& o) {
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     if (header.fields[i].empty()) return Fail(kExitInput, o.records + ": column " + std::to_string(i + 1) + " has no name");
     if (!o.nameColumn.empty() && header.fields[i] == o.nameColumn) nameColumn = static_cast<std::int32_t>(i);
+    for (std::size_t k = 0; k < i; ++k)
+      if (VariableText(header.fields[k], o.keyword) == VariableText(header.fields[i], o.keyword))
+        return Fail(kExitInput, o.records + ": columns " + std::to_string(k + 1) + " and " + std::to_string(i + 1) +
+                                    " name the same variable");
   }
   if (!o.nameColumn.empty() && nameColumn < 0)
     return Fail(kExitUsage, "--name " + o.nameColumn + ": the CSV has no such column");
