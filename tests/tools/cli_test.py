@@ -185,8 +185,8 @@ class Fill(Scratch):
                       {"item": "Beta", "qty": 3, "price": 50},
                       {"item": "Gamma", "qty": 1, "price": 7.5}]}))
         out = self.path("one.xls")
-        r = run("fill", TEMPLATE, out, "--json", data, "--set", "customer=株式会社サンプル",
-                "--set", "**date=2026-04-01")
+        r = run("fill", TEMPLATE, "--json", data, "--set", "customer=株式会社サンプル",
+                "--set", "**date=2026-04-01", out)  # OUT after the options
         self.assertEqual(r.returncode, 0, r.stderr)
         s, rows = invoice_rows(out)
         self.assertEqual(s.cell_value(2, 1), "INV-9")

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   CLI::App* fillCmd = app.add_subcommand("fill", "fills a template's variables (one book, or one per CSV record)");
   fillCmd->add_option("TEMPLATE", fill.templ, "the template book")->required();
   fillCmd->add_option("OUT", fill.out, "the book to write (not with --records)");
-  fillCmd->add_option("--set", fill.sets, "NAME=VALUE: a variable's value (the keyword may be left out)");
+  fillCmd->add_option("--set", fill.sets, "NAME=VALUE: a variable's value (the keyword may be left out)")
+      ->allow_extra_args(false);
   fillCmd->add_option("--json", fill.json,
                       "a JSON object of variables; an array of values fills a variable's cells in order, an "
                       "array of objects a detail row per element");
