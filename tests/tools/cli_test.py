@@ -121,6 +121,23 @@ class Dump(Scratch):
                                 theirs[(sheet.name, row, col)] = xlrd_value(book, cell)
                 self.assertEqual(ours, theirs)
 
+    def test_display_text_of_other_writers_books(self):
+        """--text against the display texts the fixtures' expectation files state."""
+        for name in ("swe_formats", "lo97_values", "poi_cells", "xlwt_cells"):
+            with open(os.path.join(DATA, name + ".expect.json"), encoding="utf-8") as f:
+                expect = json.load(f)
+            r = run("dump", os.path.join(DATA, name + ".xls"), "--json", "--text")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            ours = {(s["sheet"], c["cell"]): c["text"] for s in json.loads(r.stdout) for c in s["cells"]}
+            checked = 0
+            for sheet in expect["sheets"]:
+                for addr, cell in sheet.get("cells", {}).items():
+                    if "display" in cell:
+                        with self.subTest(f"{name} {sheet['name']}!{addr}"):
+                            self.assertEqual(ours.get((sheet["name"], addr)), cell["display"])
+                        checked += 1
+            self.assertGreater(checked, 0)
+
     def test_csv_of_a_range_and_display_text(self):
         data = self.write("d.csv", "name,when,amount\nx,2026-01-05,1234.5\ny,2026-02-28T13:45,7\n")
         book = self.path("d.xls")
