@@ -10,12 +10,13 @@ set -euo pipefail
 # a private CUPS daemon of their own. nettle for the ciphers of encrypted
 # books; msoffcrypto-tool decrypts them independently in the tests.
 # Doxygen builds the API documentation (the docs target).
+# CLI11, nlohmann-json and libcsv for the qorvex command-line program.
 packages=(g++ cmake make pkg-config libgtest-dev python3 python3-olefile python3-xlrd
           libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-ipafont
           libreoffice-calc-nogui python3-uno poppler-utils
           libcups2-dev cups-daemon cups-client
           nettle-dev python3-msoffcrypto-tool
-          doxygen "$@")
+          doxygen libcli11-dev nlohmann-json3-dev libcsv-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -896,6 +896,77 @@ class Qorvex {
   ///        opened from a template
   void GetVersionExA(std::int32_t& version) const;
 
+  // ---- Book inspection -------------------------------------------------------
+  /// What the records of one sheet of a book opened for reading hold.
+  struct SheetSummary {
+    std::int32_t type = 0;        ///< 0 worksheet, 1 macro sheet, 2 chart, 6 module, 16 dialog sheet
+    std::int32_t visibility = 0;  ///< 0 visible, 1 hidden, 2 very hidden
+    std::int32_t cells = 0;       ///< cells of the cell records, blank ones included
+    std::int32_t formulas = 0;    ///< formula cells
+    std::int32_t drawings = 0;    ///< drawing objects (shapes, text boxes, charts, pictures, comments; a group's members one by one)
+    std::int32_t pictures = 0;    ///< drawing objects that are pictures
+    std::int32_t firstRow = -1;   ///< used range of the cell records, zero-based; -1 without cells
+    std::int32_t lastRow = -1;
+    std::int32_t firstCol = -1;
+    std::int32_t lastCol = -1;
+  };
+  /// One defined name of a book opened for reading.
+  struct DefinedName {
+    std::string name;        ///< the name; a built-in name as its text ("Print_Area", ...)
+    std::int32_t sheet = -1;  ///< the sheet it is local to, -1 for a name of the book
+    bool builtIn = false;
+    bool hidden = false;
+  };
+  /// One fault CheckBook found.
+  struct BookProblem {
+    std::int32_t sheet = -1;   ///< sheet number, -1 for the book's globals
+    std::int32_t offset = -1;  ///< stream position of the record in the workbook stream, -1 for none
+    std::string what;          ///< what is wrong, in English
+  };
+
+  /// The code page that the texts of a book opened for reading are stored in.
+  /// @return the value of its CODEPAGE record (1200 for UTF-16, 932 for
+  ///   Shift_JIS, ...), 0 when it has none; -1 with errDontOpen without a
+  ///   book, errAction for a book not opened with ReadBook.
+  std::int32_t CodePage() const;
+  /// Type, visibility, used range and counts of formulas, drawings and
+  /// pictures of one sheet of a book opened for reading.
+  /// @param sheetno zero-based sheet number
+  /// @param summary receives what the sheet holds
+  /// @return 0; -1 with errSheetNo for a sheet the book does not have,
+  ///   errAction for a book not opened with ReadBook, errDontOpen without a book.
+  std::int32_t GetSheetSummary(std::int32_t sheetno, SheetSummary& summary) const;
+  /// The defined names of a book opened for reading, in stored order.
+  /// @param names receives the names (replaced, not appended to)
+  /// @return the number of names; -1 with errAction for a book not opened
+  ///   with ReadBook, errDontOpen without a book.
+  std::int32_t GetDefinedNames(std::vector<DefinedName>& names) const;
+  /// Walks every record of a book opened for reading and lists what does not
+  /// hold together: records cut short, sheets that do not start or end where
+  /// they should, cell records too short for their values, cells outside
+  /// the sheet or stored twice, formats and shared strings the book does not
+  /// have, unknown Boolean and error values, formula text results without
+  /// their text.
+  /// @param problems receives the faults found (replaced, not appended to)
+  /// @return the number of faults, 0 for a sound book; -1 with errAction for
+  ///   a book not opened with ReadBook, errDontOpen without a book.
+  std::int32_t CheckBook(std::vector<BookProblem>& problems) const;
+  /// The number of cells of a template variable on the current sheet.
+  /// @param name the variable with its keyword ("**Item")
+  /// @return the count; -1 with errParam when name is no variable, errVarPoint
+  ///   when the sheet holds none of that name, errDontOpen without a book.
+  std::int32_t VarCount(std::string_view name) const;
+  /// The cell of one occurrence of a template variable on the current sheet,
+  /// occurrences counted in reading order (row by row, left to right).
+  /// @param name the variable with its keyword
+  /// @param index zero-based occurrence
+  /// @param px receives the column, zero-based
+  /// @param py receives the row, zero-based
+  /// @return 0; -1 with errParam for an index outside 0 .. VarCount - 1 or a
+  ///   name that is no variable, errVarPoint when the sheet holds none of that
+  ///   name, errDontOpen without a book.
+  std::int32_t GetVarPos(std::string_view name, std::int32_t index, std::int32_t& px, std::int32_t& py) const;
+
   // ---- Sheets of the current book ------------------------------------------
   /// Selects the sheet the cursor and the value and attribute members work
   /// on. errParam for a number outside the book (the sheet stays).
