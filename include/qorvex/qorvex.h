@@ -906,16 +906,16 @@ class Qorvex {
     std::int32_t drawings = 0;    ///< drawing objects (shapes, text boxes, charts, pictures, comments; a group's members one by one)
     std::int32_t pictures = 0;    ///< drawing objects that are pictures
     std::int32_t firstRow = -1;   ///< used range of the cell records, zero-based; -1 without cells
-    std::int32_t lastRow = -1;
-    std::int32_t firstCol = -1;
-    std::int32_t lastCol = -1;
+    std::int32_t lastRow = -1;    ///< last row of the used range, zero-based; -1 without cells
+    std::int32_t firstCol = -1;   ///< first column of the used range, zero-based; -1 without cells
+    std::int32_t lastCol = -1;    ///< last column of the used range, zero-based; -1 without cells
   };
   /// One defined name of a book opened for reading.
   struct DefinedName {
     std::string name;        ///< the name; a built-in name as its text ("Print_Area", ...)
     std::int32_t sheet = -1;  ///< the sheet it is local to, -1 for a name of the book
-    bool builtIn = false;
-    bool hidden = false;
+    bool builtIn = false;     ///< a built-in name (print area, print titles, ...)
+    bool hidden = false;      ///< the name is hidden from the user
   };
   /// One fault CheckBook found.
   struct BookProblem {
