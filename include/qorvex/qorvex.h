@@ -25,6 +25,9 @@
 #ifndef QORVEX_QORVEX_H
 #define QORVEX_QORVEX_H
 
+#include <qorvex/export.h>
+#include <qorvex/version.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -380,7 +383,7 @@ struct Image {
 
 // An enhanced metafile (EMF). A null metafile holds nothing; copies share
 // the bytes, which are checked as a whole metafile when it is made.
-class Metafile {
+class QORVEX_API Metafile {
  public:
   Metafile() = default;
   // A metafile of these bytes, or a null one when they are not a valid
@@ -403,7 +406,7 @@ class Metafile {
 // A drawing surface that metafiles are played onto: a viewport origin
 // (where logical (0, 0) lands), a clip rectangle in surface pixels, and
 // the drawing of a picture into a rectangle of logical units, clipped.
-class Graphics {
+class QORVEX_API Graphics {
  public:
   virtual ~Graphics() = default;
   virtual Point ViewportOrigin() const = 0;
@@ -417,7 +420,7 @@ class Graphics {
 
 // A Graphics over an image in memory, cleared to clear: its clip starts as
 // the whole image, its origin at (0, 0).
-class ImageSurface : public Graphics {
+class QORVEX_API ImageSurface : public Graphics {
  public:
   ImageSurface(std::int32_t width, std::int32_t height, Color clear = Color{0xFFFFFFFFu});
   const Image& image() const { return image_; }
@@ -538,7 +541,7 @@ struct TextData {
 
 // A date and time of day as a spreadsheet keeps it: written as its serial
 // day number (days since 30 December 1899, the time as the fraction).
-struct DateTime {
+struct QORVEX_API DateTime {
   std::int32_t year = 1899;
   std::int32_t month = 12;
   std::int32_t day = 30;
@@ -573,7 +576,7 @@ struct tagBOOKINFO;
 // Failures: every member reports through ErrorNo; a failed allocation is
 // errMemory1 and leaves no file at the target. Only the constructor can
 // throw (std::bad_alloc), having no error number to give.
-class Qorvex {
+class QORVEX_API Qorvex {
  public:
   Qorvex();
   ~Qorvex();
