@@ -78,14 +78,17 @@ for k in static shared; do
     continue
   fi
 
-  # The shared library: its name, version, links and exports.
+  # The shared library: its name (SONAME libqorvex.so.MAJOR, file
+  # libqorvex.so.MAJOR.MINOR.PATCH), links and exports.
+  version() { sed -n "s/^#define QORVEX_VERSION_$1 //p" "$prefix/include/qorvex/version.h"; }
+  soname=libqorvex.so.$(version MAJOR)
   so=$libdir/libqorvex.so
-  [ "$(readlink "$so")" = libqorvex.so.0 ] || fail "libqorvex.so does not point to libqorvex.so.0"
+  [ "$(readlink "$so")" = "$soname" ] || fail "libqorvex.so does not point to $soname"
   real=$(readlink -f "$so")
-  [[ $(basename "$real") =~ ^libqorvex\.so\.0\.[0-9]+\.[0-9]+$ ]] || fail "$real: not libqorvex.so.0.MINOR.PATCH"
-  readelf -d "$real" | grep -q "SONAME.*\[libqorvex.so.0\]" || fail "$real: SONAME is not libqorvex.so.0"
+  [ "$(basename "$real")" = "$soname.$(version MINOR).$(version PATCH)" ] || fail "$real: not $soname.MINOR.PATCH"
+  readelf -d "$real" | grep -q "SONAME.*\[$soname\]" || fail "$real: SONAME is not $soname"
   for app in "$work/app-$k-cmake/consumer" "$work/app-$k-pc"; do
-    readelf -d "$app" | grep -q "NEEDED.*\[libqorvex.so.0\]" || fail "$app: does not load libqorvex.so.0"
+    readelf -d "$app" | grep -q "NEEDED.*\[$soname\]" || fail "$app: does not load $soname"
   done
   exports=$(nm -DC --defined-only "$real" | cut -d' ' -f3-)
   public='^((typeinfo|typeinfo name|vtable) for )?QorvexR::'
@@ -103,6 +106,6 @@ CPP
   if "$cxx" -std=c++20 -o "$work/app-internal" "$work/app-internal.cpp" -L"$libdir" -lqorvex 2>/dev/null; then
     fail "a program links an internal function of the shared library"
   fi
-  echo "shared: $(wc -l <<<"$exports") exported symbols, $(stat -c %s "$real") bytes $(basename "$real")"
+  echo "shared: $(wc -l <<<"$exports") exported symbols, $(stat -c %s "$real") bytes $(basename "$real") (SONAME $soname)"
 done
 echo "install test: static and shared installs build and run an outside program"
