@@ -62,10 +62,11 @@ for k in static shared; do
 
   # Through pkg-config (--static names the dependencies of a static library).
   export PKG_CONFIG_PATH=$libdir/pkgconfig
-  static_flag=$([ $k = static ] && echo --static || true)
+  pc_libs=(--libs)
+  if [ $k = static ]; then pc_libs=(--static --libs); fi
   # shellcheck disable=SC2046
   "$cxx" -std=c++20 -o "$work/app-$k-pc" "$here/consumer/consumer.cpp" \
-    $(pkg-config --cflags qorvex) $(pkg-config $static_flag --libs qorvex)
+    $(pkg-config --cflags qorvex) $(pkg-config "${pc_libs[@]}" qorvex)
   LD_LIBRARY_PATH=$libdir "$work/app-$k-pc" "$work/app-$k-pc.xls"
   check_book "$work/app-$k-pc.xls"
   unset PKG_CONFIG_PATH
