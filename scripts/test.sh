@@ -2,7 +2,9 @@
 # Builds and runs the whole test suite twice: an optimised build, and a Debug
 # build under AddressSanitizer and UndefinedBehaviorSanitizer (with the full
 # fault-injection sweeps); then the thread test under ThreadSanitizer and a
-# short run of every fuzz target.
+# short run of every fuzz target. The optimised run includes the install test,
+# which builds the library once more as the other kind (shared) in a folder of
+# its own under build/release, kept between runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -32,6 +32,9 @@
 #ifndef QORVEX_QORVEX_H
 #define QORVEX_QORVEX_H
 
+#include <qorvex/export.h>
+#include <qorvex/version.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -473,7 +476,7 @@ struct Image {
 
 /// An enhanced metafile (EMF). A null metafile holds nothing; copies share
 /// the bytes, which are checked as a whole metafile when it is made.
-class Metafile {
+class QORVEX_API Metafile {
  public:
   /// A null metafile.
   Metafile() = default;
@@ -506,7 +509,7 @@ class Metafile {
 /// the drawing of a picture into a rectangle of logical units, clipped.
 /// Qorvex::DrawMetafile draws on one; ImageSurface is the one the library
 /// offers.
-class Graphics {
+class QORVEX_API Graphics {
  public:
   virtual ~Graphics() = default;
   /// The viewport origin.
@@ -529,7 +532,7 @@ class Graphics {
 
 /// A Graphics over an image in memory, cleared to clear: its clip starts as
 /// the whole image, its origin at (0, 0).
-class ImageSurface : public Graphics {
+class QORVEX_API ImageSurface : public Graphics {
  public:
   /// A surface of width x height pixels.
   /// @param width pixels across
@@ -664,7 +667,7 @@ struct TextData {
 /// double serial = d.ToSerial();              // 45383.0
 /// QorvexR::DateTime back = QorvexR::DateTime::FromSerial(45383.5);  // 12:00
 /// @endcode
-struct DateTime {
+struct QORVEX_API DateTime {
   std::int32_t year = 1899;      ///< year
   std::int32_t month = 12;       ///< month, 1..12
   std::int32_t day = 30;         ///< day of the month, 1..31
@@ -727,7 +730,7 @@ struct tagBOOKINFO;
 /// Failures: every member reports through ErrorNo; a failed allocation is
 /// errMemory1 and leaves no file at the target. Only the constructor can
 /// throw (std::bad_alloc), having no error number to give.
-class Qorvex {
+class QORVEX_API Qorvex {
  public:
   /// A component without a book; ErrorNo() is errNoError.
   /// @throws std::bad_alloc when the component cannot be made

@@ -26,7 +26,9 @@ namespace QorvexR {
 
 enum class OpenKind { kCreate, kRead, kOpen };
 
-struct Qorvex::State {
+// Internal to the library: hidden, although the class it belongs to is
+// exported.
+struct __attribute__((visibility("hidden"))) Qorvex::State {
   std::unique_ptr<CExcelCtrl> m_pExcelCtrl = std::make_unique<CExcelCtrl>();
   std::string m_strCell;  // the cursor text, unless m_posValid
   std::u16string m_text;  // room for the text of a value being written
