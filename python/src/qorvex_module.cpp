@@ -678,7 +678,8 @@ void BindSessions(PyQorvex& cls) {
               py::gil_scoped_release nogil;
               call.q().CloseBook(ok);
             }
-            if (ok) call.Check();
+            // errDontOpen: a failed open left no session to close.
+            if (ok && call.q().ErrorNo() != errDontOpen) call.Check();
             return false;
           },
           "Closes the work book if it is open: saved after a normal end, discarded after an exception.");

@@ -1,0 +1,83 @@
+"""Books other programs wrote, read through the module."""
+import json
+
+import pytest
+
+import qorvex
+
+
+def expected_cells(data, name, sheet):
+    book = json.loads((data / f"{name}.expect.json").read_text(encoding="utf-8"))
+    return book["sheets"][sheet]["cells"]
+
+
+def test_values_of_a_libreoffice_book(data):
+    xl = qorvex.Qorvex()
+    xl.ReadBook(str(data / "lo97_values.xls"))
+    assert xl.GetOpenMode() == 2 and xl.GetVersion() == 1
+    assert [xl.SheetName2(i) for i in range(xl.SheetCount())][:3] == ["Values", "Data", "売上 2024"]
+    checked = 0
+    for address, cell in expected_cells(data, "lo97_values", 0).items():
+        kind = cell["type"]
+        if kind == "formula":
+            kind, want = cell["result"]["type"], cell["result"]["value"]
+        else:
+            want = cell.get("value")
+        got = xl.Cell(address).Value()
+        if kind == "text":
+            assert got == want, address
+        elif kind in ("integer", "double"):
+            assert isinstance(got, (int, float)) and got == want, address
+        elif kind == "boolean":
+            assert got == ("TRUE" if want else "FALSE"), address
+        elif kind == "error":
+            assert got == want, address
+        else:
+            continue
+        checked += 1
+    assert checked > 100
+    xl.CloseBook(False)
+
+
+def test_cell_walk_with_get_read_bin(data):
+    want = expected_cells(data, "lo97_values", 1)   # sheet "Data"
+    xl = qorvex.Qorvex()
+    xl.ReadBook(str(data / "lo97_values.xls"))
+    xl.SheetNo(1)
+    found, offset = {}, 0
+    while True:
+        column, row, _xf, text, kind, number, _integer, offset = xl.GetReadBin(offset)
+        if offset <= 0:
+            break
+        found[xl.Pos(column, row) and f"{chr(65 + column)}{row + 1}"] = text if kind == 1 else number
+    assert found == {k: v["value"] for k, v in want.items()}
+    xl.CloseBook(False)
+
+
+def test_fill_a_template_and_check_with_xlrd(data, tmp_path):
+    import datetime
+    import xlrd
+
+    out = tmp_path / "invoice.xls"
+    with qorvex.Qorvex() as xl:
+        xl.OpenBook(str(out), str(data / "lo97_template.xls"))
+        assert xl.GetOpenMode() == 4
+        assert xl.VarCheck("**Name") and not xl.VarCheck("**Nobody")
+        assert xl.ErrorNo() == qorvex.errVarPoint       # polled, not raised
+        xl.Cell("**Title").Str("請求書")
+        xl.Cell("**Name").Str("ACME 株式会社")
+        xl.Cell("**Date").Value(datetime.date(2024, 5, 31))
+        xl.Cell("**Item1").Str("Widget")
+        xl.Cell("**Qty1").Long(3)
+        xl.Cell("**Price1").Double(2.5)
+        xl.Cell("**Qty1", 1, 0).Double(2.5)             # offset from a variable: C6
+    book = xlrd.open_workbook(str(out), formatting_info=True)
+    sheet = book.sheet_by_name("Invoice")
+    assert sheet.cell_value(0, 0) == "請求書"
+    assert sheet.cell_value(2, 1) == "ACME 株式会社"
+    assert xlrd.xldate_as_datetime(sheet.cell_value(2, 4), book.datemode) == datetime.datetime(2024, 5, 31)
+    date_xf = book.xf_list[sheet.cell_xf_index(2, 4)]
+    assert book.format_map[date_xf.format_key].format_str == "yyyy/mm/dd"   # the template's format stays
+    assert sheet.row_values(5)[:3] == ["Widget", 3.0, 2.5]
+    assert (0, 1, 0, 5) in sheet.merged_cells                                # A1:E1 kept
+    assert book.sheet_by_name("Summary").nrows > 0
