@@ -44,7 +44,10 @@ class CMakeBuild(build_ext):
             "-DQORVEX_BUILD_TESTS=OFF",
             "-DQORVEX_BUILD_EXAMPLES=OFF",
             "-DQORVEX_BUILD_BENCH=OFF",
-            f"-DPython_EXECUTABLE={sys.executable}",
+            # The interpreter behind a virtual environment: the same headers
+            # and module suffix, and the same setting for every environment,
+            # so that a reused build folder is not configured anew.
+            f"-DPython_EXECUTABLE={os.path.realpath(sys.executable)}",
             f"-DQORVEX_PYTHON_PACKAGE_DIR={package_dir}",
         ]
         jobs = str(os.cpu_count() or 2)

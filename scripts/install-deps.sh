@@ -9,7 +9,11 @@ set -euo pipefail
 # sizes of what it prints. libcups reaches printers; the printer tests start
 # a private CUPS daemon of their own. nettle for the ciphers of encrypted
 # books; msoffcrypto-tool decrypts them independently in the tests.
+# pybind11, setuptools, wheel, venv and pytest build, install and test the
+# Python module.
 packages=(g++ cmake make pkg-config libgtest-dev python3 python3-olefile python3-xlrd
+          pybind11-dev python3-pybind11 python3-dev python3-setuptools python3-wheel
+          python3-venv python3-pytest
           libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-ipafont
           libreoffice-calc-nogui python3-uno poppler-utils
           libcups2-dev cups-daemon cups-client
