@@ -28,6 +28,7 @@
 
 #include <qorvex/qorvex.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -144,7 +145,17 @@ std::vector<std::uint8_t> BytesOf(const py::handle& data) {
     const auto* p = static_cast<const std::uint8_t*>(info.ptr);
     return std::vector<std::uint8_t>(p, p + info.size * info.itemsize);
   }
-  return data.cast<std::vector<std::uint8_t>>();
+  try {
+    return data.cast<std::vector<std::uint8_t>>();
+  } catch (const py::cast_error&) {
+    throw py::type_error("bytes, bytearray, memoryview or a list of byte values expected");
+  }
+}
+
+// What a binary file object holds from its position to its end.
+std::string StreamBytes(const py::handle& file) {
+  const std::vector<std::uint8_t> bytes = BytesOf(file.attr("read")());
+  return std::string(bytes.begin(), bytes.end());
 }
 
 DateTime DateTimeOf(const py::handle& value) {
@@ -178,10 +189,14 @@ Variant VariantOf(const py::handle& value) {
   if (value.is_none()) return std::monostate{};
   if (py::isinstance<py::bool_>(value)) return std::string(value.cast<bool>() ? "TRUE" : "FALSE");
   if (py::isinstance<py::int_>(value)) {
-    const long long v = value.cast<long long>();
-    if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow == 0 && v >= std::numeric_limits<std::int32_t>::min() &&
+        v <= std::numeric_limits<std::int32_t>::max())
       return static_cast<std::int32_t>(v);
-    return static_cast<double>(v);
+    const double d = PyLong_AsDouble(value.ptr());  // OverflowError past the doubles
+    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return d;
   }
   if (py::isinstance<py::float_>(value)) return value.cast<double>();
   if (py::isinstance<py::str>(value)) return value.cast<std::string>();
@@ -217,6 +232,14 @@ std::chrono::sys_time<std::chrono::milliseconds> SysTimeOf(const py::object& val
   py::object epoch = dt.attr("datetime")(1970, 1, 1, 0, 0, 0, 0, utc);
   py::object ms = (t - epoch).attr("__floordiv__")(dt.attr("timedelta")(py::arg("milliseconds") = 1));
   return std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms.cast<long long>()));
+}
+
+// Room for a list the caller sizes by a count: at most 65536 entries (more
+// than any sheet holds breaks, runs or shapes). A larger count gets the
+// room of 65536 and is refused by the member as longer than its array.
+std::size_t Room(std::int32_t count) {
+  constexpr std::int32_t kMaxListed = 65536;
+  return static_cast<std::size_t>(std::clamp(count, 0, kMaxListed));
 }
 
 // ---- Value types --------------------------------------------------------------
@@ -589,7 +612,7 @@ void BindSessions(PyQorvex& cls) {
           [](Component& c, std::string_view name, const py::object& data) {
             if (data.is_none()) return Free(c, [&](Qorvex& q) { return q.OpenBookEmbed(name, nullptr); });
             if (py::hasattr(data, "read")) {
-              std::istringstream stream(data.attr("read")().cast<std::string>());
+              std::istringstream stream(StreamBytes(data));
               return Free(c, [&](Qorvex& q) { return q.OpenBookEmbed(name, stream); });
             }
             const std::vector<std::uint8_t> bytes = BytesOf(data);
@@ -626,7 +649,7 @@ void BindSessions(PyQorvex& cls) {
             if (data.is_none())
               return OpenEx(c, [&](Qorvex& q, std::uint32_t& id) { q.OpenBookEmbedEx(name, nullptr, id); });
             if (py::hasattr(data, "read")) {
-              std::istringstream stream(data.attr("read")().cast<std::string>());
+              std::istringstream stream(StreamBytes(data));
               return OpenEx(c, [&](Qorvex& q, std::uint32_t& id) { q.OpenBookEmbedEx(name, stream, id); });
             }
             const std::vector<std::uint8_t> bytes = BytesOf(data);
@@ -980,7 +1003,7 @@ void BindReadBack(PyQorvex& cls) {
           "GetfMCellScope",
           [](Component& c, std::int32_t count) {
             return Run(c, [&](Qorvex& q) {
-              std::vector<Rect> scope(static_cast<std::size_t>(std::max(count, 0)));
+              std::vector<Rect> scope(Room(count));
               q.GetfMCellScope(scope, count);
               return scope;
             });
@@ -1028,7 +1051,7 @@ void BindHeaderFooter(PyQorvex& cls) {
              std::int32_t allpage, std::string_view sheet) {
             std::vector<TextInfo> runs;
             if (py::isinstance<py::int_>(textinfo)) {
-              runs.resize(static_cast<std::size_t>(std::max(textinfo.cast<std::int32_t>(), 0)));
+              runs.resize(Room(textinfo.cast<std::int32_t>()));
             } else {
               runs = textinfo.cast<std::vector<TextInfo>>();
             }
@@ -1217,7 +1240,7 @@ void BindPage(PyQorvex& cls) {
             return Run(
                 c,
                 [&](Qorvex& q) {
-                  std::vector<std::int32_t> at(static_cast<std::size_t>(std::max(count, 0)));
+                  std::vector<std::int32_t> at(Room(count));
                   q.GetVBreak(at, count);
                   return at;
                 },
@@ -1230,7 +1253,7 @@ void BindPage(PyQorvex& cls) {
             return Run(
                 c,
                 [&](Qorvex& q) {
-                  std::vector<std::int32_t> at(static_cast<std::size_t>(std::max(count, 0)));
+                  std::vector<std::int32_t> at(Room(count));
                   q.GetHBreak(at, count);
                   return at;
                 },
@@ -1266,7 +1289,7 @@ void BindDrawings(PyQorvex& cls) {
             return Run(
                 c,
                 [&](Qorvex& q) {
-                  std::vector<ShapeData> data(static_cast<std::size_t>(std::max(count, 1)));
+                  std::vector<ShapeData> data(std::max<std::size_t>(Room(count), 1));
                   std::vector<ShapePos> at(data.size());
                   q.GetShapeData(pos, count, data, at);
                   return std::make_tuple(data[0], at[0]);
@@ -1641,7 +1664,7 @@ void BindWorkFile(PyQorvex& cls) {
           "ReadTextInfo",
           [](Component& c, std::int32_t count) {
             return Run(c, [&](Qorvex& q) {
-              std::vector<TextInfo> items(static_cast<std::size_t>(std::max(count, 0)));
+              std::vector<TextInfo> items(Room(count));
               const std::int32_t moved = q.ReadTextInfo(items, count);
               return std::make_tuple(moved, items);
             });

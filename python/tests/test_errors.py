@@ -101,3 +101,32 @@ def test_threads_share_a_component_and_run_their_own(tmp_path):
     assert sheet.row_values(299)[1:7] == [299.0] * 6
     for i in range(1, 7):
         assert xlrd.open_workbook(str(tmp_path / f"own{i}.xls")).sheet_by_index(0).cell_value(299, 0) == 299 * i
+
+
+def test_polled_answers_do_not_raise(tmp_path):
+    xl = qorvex.Qorvex()
+    xl.CreateBook(str(tmp_path / "breaks.xls"), 1)
+    assert xl.VarCheck("**nothing") is False and xl.ErrorNo() == qorvex.errVarPoint
+    assert xl.GetVBreak(0) == [] and xl.ErrorNo() == qorvex.errNoData
+    xl.Cell("C5").Break(True)
+    assert xl.GetBreakCnt() == (1, 1)
+    assert xl.GetVBreak(1) == [2] and xl.GetHBreak(1) == [4]
+    with pytest.raises(qorvex.QorvexError) as caught:
+        xl.GetVBreak(2 ** 31 - 1)            # refused, not allocated
+    assert caught.value.number == qorvex.errParam
+    xl.CloseBook(False)
+
+
+def test_values_outside_the_cell_types(tmp_path):
+    xl = qorvex.Qorvex()
+    xl.CreateBook(str(tmp_path / "big.xls"), 1)
+    xl.Cell("A1").Value(2 ** 70)
+    assert xl.Cell("A1").Value() == float(2 ** 70)
+    with pytest.raises(OverflowError):
+        xl.Cell("A2").Value(10 ** 400)
+    with pytest.raises(TypeError):
+        xl.Cell("A2").Long(2 ** 31)          # Long takes 32 bits
+    with pytest.raises(TypeError):
+        import io
+        xl.OpenBookEmbed(str(tmp_path / "text.xls"), io.StringIO("not bytes"))
+    xl.CloseBook(False)
