@@ -20,7 +20,7 @@ scripts/python-install-check.sh
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug \
   -DQORVEX_SANITIZE=address,undefined,float-cast-overflow -DQORVEX_BUILD_EXAMPLES=OFF \
-  -DQORVEX_FAULT_INJECTION=ON >/dev/null
+  -DQORVEX_FAULT_INJECTION=ON -DQORVEX_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \

@@ -6,11 +6,12 @@ xlwt, and prints the seconds it took.
     python3 python/bench/w1.py xlwt OUT.xls
     python3 python/bench/w1.py native OUT.xls BENCH   # the C++ program qorvex_bench W1
 """
+import os
 import subprocess
 import sys
 import time
 
-ROWS = 60000
+ROWS = int(os.environ.get("W1_ROWS", "60000"))  # fewer for instruction counts
 
 
 def pool():
