@@ -81,3 +81,42 @@ def test_fill_a_template_and_check_with_xlrd(data, tmp_path):
     assert sheet.row_values(5)[:3] == ["Widget", 3.0, 2.5]
     assert (0, 1, 0, 5) in sheet.merged_cells                                # A1:E1 kept
     assert book.sheet_by_name("Summary").nrows > 0
+
+
+def test_formats_and_fonts_of_a_libreoffice_template(data):
+    xl = qorvex.Qorvex()
+    xl.ReadBook(str(data / "lo97_template.xls"))
+    xf_of, offset = {}, 0
+    while True:
+        column, row, xfno, _text, _kind, _number, _integer, offset = xl.GetReadBin(offset)
+        if offset <= 0:
+            break
+        xf_of[(column, row)] = xfno
+    date = xl.GetAttr(xf_of[(4, 2)])                                   # E3
+    assert xl.GetFormat(date.FmtNo) == "yyyy/mm/dd"
+    _name, point, _color, style, _uline = xl.GetFont(xl.GetAttr(xf_of[(0, 0)]).FntNo)   # A1
+    assert point == 14 and style & qorvex.xsBold
+    assert xl.GetAttr(xf_of[(0, 0)]).alcH == 2                         # centred
+    assert xl.GetfMCellCnt() == 5
+    assert qorvex.Rect(0, 0, 4, 0) in xl.GetfMCellScope(5)             # A1:E1
+    xl.CloseBook(False)
+
+
+def test_work_file_records_round_trip(tmp_path):
+    xl = qorvex.Qorvex()
+    assert xl.OpenWorkFile(str(tmp_path / "work.bin"))
+    line = (1, 2, qorvex.Point(10, 20), 3, 4, 5, qorvex.Color(0xFF112233), 0xFF445566)
+    moved = xl.WriteCanvasLineTo(*line)
+    attr = qorvex.CellAttr()
+    attr.FntNo, attr.alcO97 = 5, 45
+    assert xl.WriteCellAttr(attr) > 0
+    assert xl.WriteFontInfo("ＭＳ 明朝", 10.5, 8, qorvex.xsItalic, qorvex.fuDouble) == 1
+    assert xl.Seek(0, 0) == 0
+    back = xl.ReadCanvasLineTo()
+    assert back[0] == moved and back[1:] == (1, 2, qorvex.Point(10, 20), 3, 4, 5,
+                                             qorvex.Color(0xFF112233), qorvex.Color(0xFF445566))
+    n, read_attr = xl.ReadCellAttr()
+    assert n > 0 and (read_attr.FntNo, read_attr.alcO97, read_attr.FmtNo) == (5, 45, -1)
+    assert xl.ReadFontInfo() == (1, "ＭＳ 明朝", 10.5, 8, qorvex.xsItalic, qorvex.fuDouble)
+    assert xl.ReadCanvasBase()[0] == 0                                 # at the end: nothing moved
+    xl.CloseWorkFile()
