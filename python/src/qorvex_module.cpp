@@ -1687,6 +1687,184 @@ void BindWorkFile(PyQorvex& cls) {
       .def("ReadObjectData", [](Component& c) { return Run(c, [](Qorvex& q) { return q.ReadObjectData(); }); });
 }
 
+
+// ---- The cell loop's members without the general dispatcher -------------------
+//
+// Pos, Cell, Str, Long, Double and Value are what a loop over cells calls
+// per cell, and the general call machinery costs several times the member
+// itself. Their plain positional forms are taken here directly; any other
+// call (keywords, other types, other counts) goes to the bound overloads,
+// kept under the name with a leading "_", so that behaviour and messages
+// stay the same.
+
+// The bound overloads of member name, called with self and the arguments.
+PyObject* General(const char* name, PyObject* self, PyObject* const* args, std::size_t nargs, PyObject* kwnames) {
+  PyObject* all[8];
+  const std::size_t nkw = kwnames == nullptr ? 0 : static_cast<std::size_t>(PyTuple_GET_SIZE(kwnames));
+  if (nargs + nkw + 1 > std::size(all)) {
+    PyErr_Format(PyExc_TypeError, "%s: too many arguments", name + 1);
+    return nullptr;
+  }
+  all[0] = self;
+  for (std::size_t i = 0; i < nargs + nkw; ++i) all[i + 1] = args[i];
+  py::str method(name);
+  return PyObject_VectorcallMethod(method.ptr(), all, (nargs + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames);
+}
+
+bool Int32Of(PyObject* o, std::int32_t& v) {
+  if (!PyLong_Check(o)) return false;
+  int overflow = 0;
+  const long long x = PyLong_AsLongLongAndOverflow(o, &overflow);
+  if (overflow != 0 || x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max()) {
+    PyErr_Clear();
+    return false;
+  }
+  v = static_cast<std::int32_t>(x);
+  return true;
+}
+
+bool DoubleOf(PyObject* o, double& v) {
+  if (!PyFloat_Check(o) && !PyLong_Check(o)) return false;
+  v = PyFloat_AsDouble(o);
+  if (v == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return false;
+  }
+  return true;
+}
+
+bool TextOf(PyObject* o, std::string_view& v) {
+  if (!PyUnicode_Check(o)) return false;
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(o, &size);
+  if (text == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  v = std::string_view(text, static_cast<std::size_t>(size));
+  return true;
+}
+
+PyObject* Same(PyObject* self) {
+  Py_INCREF(self);
+  return self;
+}
+
+// The plain form of a member: nullptr for "not taken here" (without an error
+// set), else the result.
+using Plain = PyObject* (*)(PyObject* self, Component& c, PyObject* const* args, std::size_t nargs);
+
+PyObject* PlainPos(PyObject* self, Component& c, PyObject* const* args, std::size_t nargs) {
+  std::int32_t v[4];
+  if (nargs != 2 && nargs != 4) return nullptr;
+  for (std::size_t i = 0; i < nargs; ++i)
+    if (!Int32Of(args[i], v[i])) return nullptr;
+  if (nargs == 2) {
+    Run(c, [&](Qorvex& q) { q.Pos(v[0], v[1]); });
+  } else {
+    Run(c, [&](Qorvex& q) { q.Pos(v[0], v[1], v[2], v[3]); });
+  }
+  return Same(self);
+}
+
+PyObject* PlainCell(PyObject* self, Component& c, PyObject* const* args, std::size_t nargs) {
+  std::string_view cell;
+  std::int32_t cx = 0, cy = 0;
+  if ((nargs != 1 && nargs != 3) || !TextOf(args[0], cell)) return nullptr;
+  if (nargs == 3 && (!Int32Of(args[1], cx) || !Int32Of(args[2], cy))) return nullptr;
+  Run(c, [&](Qorvex& q) { q.Cell(cell, cx, cy); });
+  return Same(self);
+}
+
+PyObject* PlainStr(PyObject*, Component& c, PyObject* const* args, std::size_t nargs) {
+  if (nargs == 0) {
+    const std::string text = Run(c, [](Qorvex& q) { return q.Str(); });
+    return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+  }
+  std::string_view text;
+  if (nargs != 1 || !TextOf(args[0], text)) return nullptr;
+  Run(c, [&](Qorvex& q) { q.Str(text); });
+  Py_RETURN_NONE;
+}
+
+PyObject* PlainLong(PyObject*, Component& c, PyObject* const* args, std::size_t nargs) {
+  if (nargs == 0) return PyLong_FromLong(Run(c, [](Qorvex& q) { return q.Long(); }));
+  std::int32_t v = 0;
+  if (nargs != 1 || !Int32Of(args[0], v)) return nullptr;
+  Run(c, [&](Qorvex& q) { q.Long(v); });
+  Py_RETURN_NONE;
+}
+
+PyObject* PlainDouble(PyObject*, Component& c, PyObject* const* args, std::size_t nargs) {
+  if (nargs == 0) return PyFloat_FromDouble(Run(c, [](Qorvex& q) { return q.Double(); }));
+  double v = 0.0;
+  if (nargs != 1 || !DoubleOf(args[0], v)) return nullptr;
+  Run(c, [&](Qorvex& q) { q.Double(v); });
+  Py_RETURN_NONE;
+}
+
+PyObject* PlainValue(PyObject*, Component& c, PyObject* const* args, std::size_t nargs) {
+  if (nargs == 0) return VariantToPython(Run(c, [](Qorvex& q) { return q.Value(); })).release().ptr();
+  if (nargs != 1) return nullptr;
+  const Variant value = VariantOf(args[0]);
+  Run(c, [&](Qorvex& q) { q.Value(value); });
+  Py_RETURN_NONE;
+}
+
+template <Plain plain>
+PyObject* Direct(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames, const char* general) {
+  const auto nargs = static_cast<std::size_t>(PyVectorcall_NARGS(nargsf));
+  try {
+    if (kwnames == nullptr || PyTuple_GET_SIZE(kwnames) == 0) {
+      Component* c = nullptr;
+      try {
+        c = py::handle(self).cast<Component*>();
+      } catch (const py::cast_error&) {
+      }
+      if (c != nullptr) {
+        if (PyObject* result = plain(self, *c, args, nargs); result != nullptr || PyErr_Occurred()) return result;
+      }
+    }
+    return General(general, self, args, nargs, kwnames);
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (const py::builtin_exception& e) {
+    e.set_error();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+  return nullptr;
+}
+
+#define QV_DIRECT(name)                                                                               \
+  {#name,                                                                                             \
+   reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(                                        \
+       +[](PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) {                        \
+         return Direct<Plain##name>(self, args, n, kw, "_" #name);                                    \
+       })),                                                                                           \
+   METH_FASTCALL | METH_KEYWORDS, nullptr}
+
+// Moves each bound member to "_name" and puts the direct one in its place,
+// with the bound member's documentation.
+void BindDirect(PyQorvex& cls) {
+  static PyMethodDef defs[] = {QV_DIRECT(Pos), QV_DIRECT(Cell), QV_DIRECT(Str),
+                               QV_DIRECT(Long), QV_DIRECT(Double), QV_DIRECT(Value)};
+  static std::string docs[std::size(defs)];
+  for (std::size_t i = 0; i < std::size(defs); ++i) {
+    PyMethodDef& def = defs[i];
+    py::object bound = cls.attr(def.ml_name);
+    std::string hidden = "_";
+    hidden += def.ml_name;
+    py::setattr(cls, hidden.c_str(), bound);
+    docs[i] = py::str(bound.attr("__doc__")).cast<std::string>();
+    def.ml_doc = docs[i].c_str();
+    PyObject* method = PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(cls.ptr()), &def);
+    if (method == nullptr) throw py::error_already_set();
+    py::setattr(cls, def.ml_name, py::reinterpret_steal<py::object>(method));
+  }
+}
 }  // namespace
 
 PYBIND11_MODULE(_qorvex, m) {
@@ -1721,4 +1899,5 @@ PYBIND11_MODULE(_qorvex, m) {
   BindDrawings(cls);
   BindDevices(cls);
   BindWorkFile(cls);
+  BindDirect(cls);
 }

@@ -122,3 +122,25 @@ def test_enumerations_are_module_constants_with_the_class_values():
     assert qorvex.xlAttr.Format == qorvex.Format == 0 and qorvex.Break == 21
     assert qorvex.xlErrorNo(32).name == "errLocate"
     assert qorvex.xsNormal == qorvex.xsDefault == 0
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda xl: xl.Pos(1.5, 2), TypeError),
+    (lambda xl: xl.Pos(1, 2, 3), TypeError),
+    (lambda xl: xl.Long(2 ** 31), TypeError),
+    (lambda xl: xl.Double("1"), TypeError),
+    (lambda xl: xl.Str(5), TypeError),
+    (lambda xl: xl.Cell(5), TypeError),
+    (lambda xl: xl.Pos(256, 0).Str("x"), qorvex.QorvexError),
+])
+def test_cell_loop_members_take_every_form(tmp_path, call, error):
+    xl = qorvex.Qorvex()
+    xl.CreateBook(str(tmp_path / "forms.xls"), 1)
+    assert xl.Pos(sx=1, sy=2) is xl and xl.Cell(cell="C3", cx=1, cy=0) is xl
+    xl.Str(value="keyword")
+    assert xl.Cell("D3").Value() == "keyword" and xl.Pos(3, 2).Str() == "keyword"
+    xl.Pos(0, 0).Double(True)
+    assert xl.Double() == 1.0 and xl.Long() == 1
+    with pytest.raises(error):
+        call(xl)
+    xl.CloseBook(False)
