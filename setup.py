@@ -2,9 +2,9 @@
 
     pip install --no-build-isolation --no-index .
 
-The extension is built by CMake (-DQORVEX_PYTHON=ON) in build/pip, or in
-the folder QORVEX_PIP_BUILD_DIR names, which later installs reuse; nothing
-is downloaded.
+The extension is built by CMake (-DQORVEX_PYTHON=ON) in build/pip/TAG (TAG
+the interpreter's kind, e.g. cpython-311) or in the folder
+QORVEX_PIP_BUILD_DIR names; later installs reuse it. Nothing is downloaded.
 """
 
 import os
@@ -13,6 +13,7 @@ import re
 import shutil
 import subprocess
 import sys
+import sysconfig
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
@@ -35,7 +36,10 @@ class CMakeExtension(Extension):
 
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
-        build_dir = pathlib.Path(os.environ.get("QORVEX_PIP_BUILD_DIR", ROOT / "build" / "pip")).resolve()
+        # One build folder per interpreter kind (cpython-311, ...): the module's
+        # name and headers follow the interpreter.
+        default_dir = ROOT / "build" / "pip" / sys.implementation.cache_tag
+        build_dir = pathlib.Path(os.environ.get("QORVEX_PIP_BUILD_DIR", default_dir)).resolve()
         package_dir = build_dir / "python" / "qorvex"
         configure = [
             "cmake", "-S", str(ROOT), "-B", str(build_dir),
@@ -53,12 +57,12 @@ class CMakeBuild(build_ext):
         jobs = str(os.cpu_count() or 2)
         subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", str(build_dir), "--target", "qorvex_python", "-j", jobs], check=True)
-        built = sorted(package_dir.glob("_qorvex*.so"))
-        if not built:
-            raise RuntimeError(f"CMake built no _qorvex module in {package_dir}")
+        built = package_dir / ("_qorvex" + sysconfig.get_config_var("EXT_SUFFIX"))
+        if not built.is_file():
+            raise RuntimeError(f"CMake built no {built.name} in {package_dir}")
         target = pathlib.Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(built[-1], target)
+        shutil.copyfile(built, target)
 
 
 setup(

@@ -3,7 +3,7 @@
 # and passes its tests: a fresh virtual environment that sees the system's
 # packages, then pip from the project root without build isolation and
 # without any package index (nothing is downloaded). The CMake build folder
-# build/pip is kept, so a second run only relinks what changed.
+# build/pip/<interpreter> is kept, so a second run only relinks what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python=${QORVEX_PYTHON:-/usr/bin/python3}
