@@ -29,13 +29,16 @@
 #include <qorvex/qorvex.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -69,10 +72,13 @@ void ClearError(Qorvex& q) {
   q.FormatHeaderFooter({}, room, 0, 1, 1, {}, size);
 }
 
-// A component as Python holds it.
+// A component as Python holds it: the class, the lock that serialises calls
+// and the thread inside a call (to refuse a call from a callback of that
+// call, which would wait for itself).
 struct Component {
   Qorvex q;
   std::mutex lock;
+  std::atomic<std::thread::id> inside{};
 };
 
 // One member call: holds the component's lock (waiting for it without the
@@ -81,13 +87,19 @@ struct Component {
 // waited for with the GIL held: its holder may need the GIL to finish.
 class Call {
  public:
-  explicit Call(Component& c, bool clear = true) : c_(c), held_(c.lock, std::try_to_lock) {
-    if (!held_.owns_lock()) {
+  explicit Call(Component& c, bool clear = true) : c_(c), held_(c.lock, std::defer_lock) {
+    if (c.inside.load(std::memory_order_relaxed) == std::this_thread::get_id())
+      throw std::runtime_error("a member of a component was called from inside one of its own calls");
+    if (!held_.try_lock()) {
       py::gil_scoped_release nogil;
       held_.lock();
     }
+    c.inside.store(std::this_thread::get_id(), std::memory_order_relaxed);
     if (clear && c_.q.ErrorNo() != errNoError) ClearError(c_.q);
   }
+  ~Call() { c_.inside.store(std::thread::id(), std::memory_order_relaxed); }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
   Qorvex& q() { return c_.q; }
   // Raises for the error number the call left, unless it is soft.
   void Check(xlErrorNo soft = errNoError) {

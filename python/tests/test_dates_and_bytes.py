@@ -69,3 +69,50 @@ def test_metafile_and_image_surface():
     xl.DrawMetafile(surface, mf, qorvex.Rect(0, 0, 4, 4), qorvex.Point(0, 0), qorvex.Rect(0, 0, 4, 4))
     pixels = surface.image().pixels
     assert pixels[0] == 0xFFFF0000 and len(pixels) == 16
+
+
+class Surface(qorvex.Graphics):
+    """A drawing surface written in Python, recording what it is asked to draw."""
+
+    def __init__(self, on_draw=None):
+        super().__init__()
+        self.origin, self.clip, self.drawn, self.on_draw = qorvex.Point(), qorvex.Rect(0, 0, 8, 8), [], on_draw
+
+    def ViewportOrigin(self, origin=None):
+        if origin is None:
+            return self.origin
+        self.origin = origin
+
+    def Clip(self, clip=None):
+        if clip is None:
+            return self.clip
+        self.clip = clip
+
+    def DrawImage(self, dest, img):
+        self.drawn.append((dest, img.width, img.height))
+        if self.on_draw:
+            self.on_draw()
+
+
+def test_python_graphics_and_a_call_back_into_the_component():
+    import threading
+    mf = qorvex.Metafile.FromImage(qorvex.Image(1, 1, [0xFF000000]))
+    xl = qorvex.Qorvex()
+    surface = Surface()
+    xl.DrawMetafile(surface, mf, qorvex.Rect(0, 0, 4, 4), qorvex.Point(1, 1), qorvex.Rect(0, 0, 8, 8))
+    assert len(surface.drawn) == 1 and surface.origin == qorvex.Point(0, 0)   # origin restored
+    outcome = []
+
+    def draw_calling_back():
+        try:
+            xl.DrawMetafile(Surface(on_draw=lambda: xl.SheetCount()), mf, qorvex.Rect(0, 0, 4, 4),
+                            qorvex.Point(0, 0), qorvex.Rect(0, 0, 8, 8))
+            outcome.append(None)
+        except Exception as error:
+            outcome.append(error)
+
+    worker = threading.Thread(target=draw_calling_back, daemon=True)
+    worker.start()
+    worker.join(10)
+    assert not worker.is_alive(), "a call back into the component waited for itself"
+    assert isinstance(outcome[0], (RuntimeError, qorvex.QorvexError))
