@@ -1062,7 +1062,8 @@ void BindHeaderFooter(PyQorvex& cls) {
           [](Component& c, std::string_view text, const py::object& textinfo, std::int32_t mode, std::int32_t page,
              std::int32_t allpage, std::string_view sheet) {
             std::vector<TextInfo> runs;
-            if (py::isinstance<py::int_>(textinfo)) {
+            const bool counted = py::isinstance<py::int_>(textinfo);
+            if (counted) {
               runs.resize(Room(textinfo.cast<std::int32_t>()));
             } else {
               runs = textinfo.cast<std::vector<TextInfo>>();
@@ -1070,12 +1071,14 @@ void BindHeaderFooter(PyQorvex& cls) {
             return Run(c, [&](Qorvex& q) {
               std::int32_t size = 0;
               const std::int32_t count = q.FormatHeaderFooter(text, runs, mode, page, allpage, sheet, size);
+              if (counted && static_cast<std::size_t>(count) < runs.size()) runs.resize(static_cast<std::size_t>(count));
               return std::make_tuple(count, runs, size);
             });
           },
           py::arg("headerfooter"), py::arg("textinfo") = 199, py::arg("mode") = 0, py::arg("page") = 1,
           py::arg("allpage") = 1, py::arg("sheet") = "",
-          "textinfo: the number of TextInfo entries to fill, or a list of them. Returns (runs, textinfo, size).");
+          "textinfo: how many runs to fill (the list returned holds the runs filled), or a list of TextInfo "
+          "whose entries past the runs keep their fields. Returns (runs, textinfo, size).");
 }
 
 void BindRowsAndBlocks(PyQorvex& cls) {

@@ -116,3 +116,12 @@ def test_python_graphics_and_a_call_back_into_the_component():
     worker.join(10)
     assert not worker.is_alive(), "a call back into the component waited for itself"
     assert isinstance(outcome[0], (RuntimeError, qorvex.QorvexError))
+
+
+def test_header_footer_runs_need_no_book():
+    xl = qorvex.Qorvex()
+    count, runs, size = xl.FormatHeaderFooter('&L&"Arial,Bold"&12Left&CPage &P of &N', 199, 1, 2, 5, "Sheet")
+    assert count == len(runs) == 1 and runs[0].strText == "Page 2 of 5" and size == 2 * (len("Page 2 of 5") + 1)
+    count, runs, _ = xl.FormatHeaderFooter('&L&"Arial,Bold"&12Left', 199, 0, 1, 1, "")
+    assert runs[0].strText == "Left" and runs[0].strFontName == "Arial" and runs[0].dblFontPoint == 12
+    assert runs[0].nFontStyle & qorvex.xsBold
