@@ -11,31 +11,35 @@ def expected_cells(data, name, sheet):
     return book["sheets"][sheet]["cells"]
 
 
-def test_values_of_a_libreoffice_book(data):
+@pytest.mark.parametrize("name", ["lo97_values", "gn95_cp932", "lo95_biff5", "poi_cells", "xlwt_cells",
+                                  "swe_strings"])
+def test_values_of_books_other_programs_wrote(data, name):
+    """Every cell value a fixture's expectation states, on every sheet."""
+    book = json.loads((data / f"{name}.expect.json").read_text(encoding="utf-8"))
     xl = qorvex.Qorvex()
-    xl.ReadBook(str(data / "lo97_values.xls"))
-    assert xl.GetOpenMode() == 2 and xl.GetVersion() == 1
-    assert [xl.SheetName2(i) for i in range(xl.SheetCount())][:3] == ["Values", "Data", "売上 2024"]
+    xl.ReadBook(str(data / f"{name}.xls"))
+    assert xl.GetOpenMode() == 2 and xl.GetVersion() == (1 if book["biff"] == 8 else 0)
     checked = 0
-    for address, cell in expected_cells(data, "lo97_values", 0).items():
-        kind = cell["type"]
-        if kind == "formula":
-            kind, want = cell["result"]["type"], cell["result"]["value"]
-        else:
-            want = cell.get("value")
-        got = xl.Cell(address).Value()
-        if kind == "text":
-            assert got == want, address
-        elif kind in ("integer", "double"):
-            assert isinstance(got, (int, float)) and got == want, address
-        elif kind == "boolean":
-            assert got == ("TRUE" if want else "FALSE"), address
-        elif kind == "error":
-            assert got == want, address
-        else:
+    for sheet in book["sheets"]:
+        if sheet.get("type", "worksheet") != "worksheet":
             continue
-        checked += 1
-    assert checked > 100
+        xl.SheetNo(sheet["index"])
+        assert xl.SheetName() == sheet["name"]
+        for address, cell in sheet.get("cells", {}).items():
+            kind, want = cell["type"], cell.get("value")
+            if kind == "formula" and "result" in cell:
+                kind, want = cell["result"]["type"], cell["result"]["value"]
+            got = xl.Cell(address).Value()
+            if kind in ("text", "error"):
+                assert got == want, (sheet["name"], address)
+            elif kind in ("integer", "double"):
+                assert isinstance(got, (int, float)) and got == want, (sheet["name"], address)
+            elif kind == "boolean":
+                assert got == ("TRUE" if want else "FALSE"), (sheet["name"], address)
+            else:
+                continue
+            checked += 1
+    assert checked >= 5
     xl.CloseBook(False)
 
 
@@ -120,3 +124,35 @@ def test_work_file_records_round_trip(tmp_path):
     assert xl.ReadFontInfo() == (1, "ＭＳ 明朝", 10.5, 8, qorvex.xsItalic, qorvex.fuDouble)
     assert xl.ReadCanvasBase()[0] == 0                                 # at the end: nothing moved
     xl.CloseWorkFile()
+
+
+def lo_cells(tools, path, shown=False):
+    """{(row, column): text} of the first sheet as LibreOffice computes it."""
+    import subprocess
+    import sys
+    args = [sys.executable, str(tools / "lo_values.py")] + (["--shown"] if shown else []) + [str(path)]
+    run = subprocess.run(args, capture_output=True, text=True, timeout=300)
+    if run.returncode == 3:
+        pytest.skip("LibreOffice is not installed")
+    assert run.returncode == 0, run.stderr
+    cells = {}
+    for line in run.stdout.splitlines():
+        row, column, text = line.split("\t", 2)
+        cells[(int(row), int(column))] = text
+    return cells
+
+
+def test_filled_template_recalculated_by_libreoffice(data, tools, tmp_path):
+    import datetime
+    out = tmp_path / "priced.xls"
+    with qorvex.Qorvex() as xl:
+        xl.OpenBook(str(out), str(data / "lo97_template.xls"))
+        xl.Cell("**Date").Value(datetime.date(2024, 5, 31))
+        xl.Cell("**Qty1").Long(3)
+        xl.Cell("**Price1").Double(2.5)
+    shown = lo_cells(tools, out, shown=True)
+    assert shown[(2, 4)] == "2024/05/31"                 # E3 under the template's date format
+    raw = lo_cells(tools, out)
+    assert float(raw[(5, 3)]) == 7.5                      # D6 = B6*C6
+    assert float(raw[(9, 3)]) == 7.5                      # D10 = SUM(D6:D8); row 7 left blank
+    assert abs(float(raw[(11, 3)]) - 8.25) < 1e-9         # D12 = D10 + D10*$G$1
