@@ -21,3 +21,12 @@ def data():
 @pytest.fixture
 def tools():
     return ROOT / "tests" / "tools"
+
+
+def run_tool(tools, script, *args):
+    """Runs a checker of tests/tools with this interpreter, outside any
+    sanitizer runtime preloaded for the module."""
+    import subprocess
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
+    return subprocess.run([sys.executable, str(tools / script), *map(str, args)],
+                          capture_output=True, text=True, timeout=300, env=env)

@@ -4,6 +4,7 @@ import json
 import pytest
 
 import qorvex
+from conftest import run_tool
 
 
 def expected_cells(data, name, sheet):
@@ -128,10 +129,7 @@ def test_work_file_records_round_trip(tmp_path):
 
 def lo_cells(tools, path, shown=False):
     """{(row, column): text} of the first sheet as LibreOffice computes it."""
-    import subprocess
-    import sys
-    args = [sys.executable, str(tools / "lo_values.py")] + (["--shown"] if shown else []) + [str(path)]
-    run = subprocess.run(args, capture_output=True, text=True, timeout=300)
+    run = run_tool(tools, "lo_values.py", *(["--shown"] if shown else []), path)
     if run.returncode == 3:
         pytest.skip("LibreOffice is not installed")
     assert run.returncode == 0, run.stderr

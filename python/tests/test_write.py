@@ -1,18 +1,16 @@
 """Books written through the module, read back by xlrd."""
-import datetime
-import subprocess
-import sys
-
 import pytest
 import xlrd
 
 import qorvex
+from conftest import run_tool
 
 
 def formulas(tools, path):
     """{(sheet, column, row): formula text} as xlrd decompiles the book."""
-    out = subprocess.run([sys.executable, str(tools / "xlrd_formulas.py"), str(path)],
-                         check=True, capture_output=True, text=True).stdout
+    run = run_tool(tools, "xlrd_formulas.py", path)
+    assert run.returncode == 0, run.stderr
+    out = run.stdout
     found = {}
     for line in out.splitlines():
         kind, *fields = line.split("\t")
