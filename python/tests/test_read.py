@@ -154,3 +154,34 @@ def test_filled_template_recalculated_by_libreoffice(data, tools, tmp_path):
     assert float(raw[(5, 3)]) == 7.5                      # D6 = B6*C6
     assert float(raw[(9, 3)]) == 7.5                      # D10 = SUM(D6:D8); row 7 left blank
     assert abs(float(raw[(11, 3)]) - 8.25) < 1e-9         # D12 = D10 + D10*$G$1
+
+
+def test_drawing_walk_of_a_libreoffice_book(data):
+    """Shapes, anchors and text boxes walked as a caller walks them."""
+    book = json.loads((data / "lo97_drawings.expect.json").read_text(encoding="utf-8"))
+    # A group's own anchor reads as 65535s: its members are checked instead.
+    want = [d for d in book["sheets"][0]["drawings"] if "anchor" in d and d["kind"] != "group"]
+    xl = qorvex.Qorvex()
+    xl.ReadBook(str(data / "lo97_drawings.xls"))
+    count, pos = xl.GetShapeCnt()
+    assert count >= len(want) and pos >= 0
+    walked = []
+    while pos >= 0:
+        at = pos
+        kind, pos = xl.GetShapeType(at)
+        if kind < 0:
+            break
+        shape, anchor = xl.GetShapeData(at)
+        box = xl.GetTextBox(at, pos)
+        text = xl.GetTextData(at, box.cchTxt // 2, box.cbRuns).strText if box else None
+        walked.append((kind, anchor, text))
+    # A flipped shape gives its corners in the flipped order.
+    anchors = {(min(a.Sx, a.Ex), min(a.Sy, a.Ey), max(a.Sx, a.Ex), max(a.Sy, a.Ey)) for _, a, _ in walked}
+    for drawing in want:
+        start, end = drawing["anchor"]["from"], drawing["anchor"]["to"]
+        assert (start["col"], start["row"], end["col"], end["row"]) in anchors, drawing["kind"]
+    texts = [t for _, _, t in walked if t]
+    wanted_texts = [d["text"] for d in book["sheets"][0]["drawings"] if d.get("text")]
+    for text in wanted_texts:
+        assert text in texts
+    xl.CloseBook(False)
