@@ -1899,7 +1899,16 @@ PYBIND11_MODULE(_qorvex, m) {
       .def("get", [](const PyDevModeHandle& h) { return h.settings; }, "The DevMode, or None for a null handle.");
   m.def("_enumerations", &EnumerationTable);
 
-  PyQorvex cls(m, "Qorvex", "One component: a work book of its own and any number of further books.");
+  PyQorvex cls(m, "Qorvex",
+               "One component: a work book of its own and any number of further books.\n\n"
+               "Members keep the names of the C++ class. Output parameters are returned: one as it is, several "
+               "as a tuple in their order, after the member's own result where it has one. A member that leaves "
+               "an error number raises QorvexError(number, message); answers callers poll do not raise "
+               "(VarCheck gives False, GetVBreak/GetHBreak of no breaks a list, GetShapeData of no shape its "
+               "zero fields, WriteObjectData without an object None, GetCurrentPos of a variable its position), "
+               "and ErrorNo()/ErrorMessage() tell what the last call left. Calls on one object are serialised; "
+               "opening, reading and closing books release the GIL. As a context manager the work book is "
+               "written when the block ends normally and discarded when it ends by an exception.");
   BindSessions(cls);
   BindSheets(cls);
   BindCursor(cls);
