@@ -45,6 +45,7 @@ class CMakeBuild(build_ext):
             "cmake", "-S", str(ROOT), "-B", str(build_dir),
             "-DCMAKE_BUILD_TYPE=Release",
             "-DQORVEX_PYTHON=ON",
+            "-DBUILD_SHARED_LIBS=OFF",  # the module carries the library: nothing else to install
             "-DQORVEX_BUILD_TESTS=OFF",
             "-DQORVEX_BUILD_EXAMPLES=OFF",
             "-DQORVEX_BUILD_BENCH=OFF",
