@@ -11,7 +11,11 @@ set -euo pipefail
 # books; msoffcrypto-tool decrypts them independently in the tests.
 # Doxygen builds the API documentation (the docs target).
 # CLI11, nlohmann-json and libcsv for the qorvex command-line program.
+# pybind11, setuptools, wheel, venv and pytest build, install and test the
+# Python module.
 packages=(g++ cmake make pkg-config libgtest-dev python3 python3-olefile python3-xlrd
+          pybind11-dev python3-pybind11 python3-dev python3-setuptools python3-wheel
+          python3-venv python3-pytest
           libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-ipafont
           libreoffice-calc-nogui python3-uno poppler-utils
           libcups2-dev cups-daemon cups-client

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: an optimised build, and a Debug
+# Builds and runs the whole test suite twice: an optimised build (with the
+# Python module, also installed with pip into a fresh environment), and a Debug
 # build under AddressSanitizer and UndefinedBehaviorSanitizer (with the full
 # fault-injection sweeps); then the thread test under ThreadSanitizer and a
 # short run of every fuzz target. The optimised run includes the install test,
@@ -10,16 +11,22 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The optimised build also builds the Python module; its pytest suite runs
+# as one of the tests.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release \
+  -DQORVEX_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 # The API documentation: any Doxygen warning (an undocumented public member,
 # a bad @param) fails the build.
 cmake --build build/release --target docs
 
+# The module installed as a user installs it: pip into a fresh environment.
+scripts/python-install-check.sh
+
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug \
   -DQORVEX_SANITIZE=address,undefined,float-cast-overflow -DQORVEX_BUILD_EXAMPLES=OFF \
-  -DQORVEX_FAULT_INJECTION=ON >/dev/null
+  -DQORVEX_FAULT_INJECTION=ON -DQORVEX_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
