@@ -13,7 +13,7 @@ fi
 seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc 2>/dev/null || echo 2)
 CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORVEX_BUILD_FUZZERS=ON \
-  -DQORVEX_BUILD_TESTS=OFF -DQORVEX_BUILD_EXAMPLES=OFF -DQORVEX_BUILD_BENCH=OFF >/dev/null
+  -DQORVEX_BUILD_TESTS=OFF -DQORVEX_BUILD_EXAMPLES=OFF -DQORVEX_BUILD_BENCH=OFF -DQORVEX_BUILD_TOOLS=OFF >/dev/null
 cmake --build build/fuzz -j"$jobs"
 targets=$(sed -n 's/^qorvex_fuzz_target(\([a-z_0-9]*\).*/\1/p' fuzz/CMakeLists.txt)
 work=$(mktemp -d)

@@ -2262,6 +2262,10 @@ class QORVEX_API Qorvex {
   /// as it was when they succeed.
   /// @return an xlErrorNo, or a number without an enumerator
   xlErrorNo ErrorNo() const;
+  /// Sets the error number to errNoError, so that the number a later
+  /// query leaves is its own (the plain queries keep the number when they
+  /// succeed). Changes nothing else.
+  void ClearError();
   /// The Japanese message of ErrorNo().
   /// @return the message, for example "パラメータエラー。" for errParam;
   ///         empty for errNoError

@@ -63,14 +63,8 @@ py::object& ErrorClass() {
   throw py::error_already_set();
 }
 
-// Replaces a pending error number by errNoError. The class has no member
-// for that alone; rendering an empty header section needs no book, changes
-// no state and ends by clearing the number.
-void ClearError(Qorvex& q) {
-  TextInfo room[1];
-  std::int32_t size = 0;
-  q.FormatHeaderFooter({}, room, 0, 1, 1, {}, size);
-}
+// Replaces a pending error number by errNoError.
+void ClearError(Qorvex& q) { q.ClearError(); }
 
 // A component as Python holds it: the class, the lock that serialises calls
 // and the thread inside a call (to refuse a call from a callback of that
@@ -899,7 +893,9 @@ void BindFormulas(PyQorvex& cls) {
       .def("ErrorNo", [](Component& c) { return static_cast<std::int32_t>(Call(c, false).q().ErrorNo()); },
            "The error number the last call left (0: none).")
       .def("ErrorMessage", [](Component& c) { return Call(c, false).q().ErrorMessage(); },
-           "The Japanese message of ErrorNo(); empty for errNoError.");
+           "The Japanese message of ErrorNo(); empty for errNoError.")
+      .def("ClearError", [](Component& c) { Call(c, false).q().ClearError(); },
+           "Sets the error number to errNoError.");
 }
 
 // Members that change one attribute of the cursor's cells.
@@ -1174,6 +1170,71 @@ void BindPaper(PyQorvex& cls) {
             });
           },
           py::arg("strPrinterName"), "Returns the printer's papers as a list of PaperInfo.");
+}
+
+void BindInspectionValues(py::module_& m) {
+  using Summary = Qorvex::SheetSummary;
+  py::class_<Summary> s(m, "SheetSummary", "What the records of one sheet of a book opened for reading hold.");
+  s.def(py::init<>());
+  QV_FIELD(s, Summary, type); QV_FIELD(s, Summary, visibility); QV_FIELD(s, Summary, cells);
+  QV_FIELD(s, Summary, formulas); QV_FIELD(s, Summary, drawings); QV_FIELD(s, Summary, pictures);
+  QV_FIELD(s, Summary, firstRow); QV_FIELD(s, Summary, lastRow); QV_FIELD(s, Summary, firstCol);
+  QV_FIELD(s, Summary, lastCol);
+  using Name = Qorvex::DefinedName;
+  py::class_<Name> n(m, "DefinedName", "One defined name of a book opened for reading.");
+  n.def(py::init<>());
+  QV_FIELD(n, Name, name); QV_FIELD(n, Name, sheet); QV_FIELD(n, Name, builtIn); QV_FIELD(n, Name, hidden);
+  using Problem = Qorvex::BookProblem;
+  py::class_<Problem> p(m, "BookProblem", "One fault CheckBook found.");
+  p.def(py::init<>());
+  QV_FIELD(p, Problem, sheet); QV_FIELD(p, Problem, offset); QV_FIELD(p, Problem, what);
+}
+
+void BindInspection(PyQorvex& cls) {
+  cls.def("CodePage", [](Component& c) { return Run(c, [](Qorvex& q) { return q.CodePage(); }); },
+          "The code page of a book opened for reading (0 without a CODEPAGE record).")
+      .def(
+          "GetSheetSummary",
+          [](Component& c, std::int32_t sheetno) {
+            return Run(c, [&](Qorvex& q) {
+              Qorvex::SheetSummary summary;
+              q.GetSheetSummary(sheetno, summary);
+              return summary;
+            });
+          },
+          py::arg("sheetno"), "Returns the SheetSummary of sheet sheetno.")
+      .def(
+          "GetDefinedNames",
+          [](Component& c) {
+            return Run(c, [](Qorvex& q) {
+              std::vector<Qorvex::DefinedName> names;
+              q.GetDefinedNames(names);
+              return names;
+            });
+          },
+          "Returns the defined names as a list of DefinedName.")
+      .def(
+          "CheckBook",
+          [](Component& c) {
+            return Run(c, [](Qorvex& q) {
+              std::vector<Qorvex::BookProblem> problems;
+              q.CheckBook(problems);
+              return problems;
+            });
+          },
+          "Returns the faults found as a list of BookProblem (empty for a sound book).")
+      .def("VarCount", [](Component& c, std::string_view name) { return Run(c, [&](Qorvex& q) { return q.VarCount(name); }); },
+           py::arg("name"), "The number of cells of a template variable on the current sheet.")
+      .def(
+          "GetVarPos",
+          [](Component& c, std::string_view name, std::int32_t index) {
+            return Run(c, [&](Qorvex& q) {
+              std::int32_t px = 0, py = 0;
+              q.GetVarPos(name, index, px, py);
+              return std::make_tuple(px, py);
+            });
+          },
+          py::arg("name"), py::arg("index"), "Returns (px, py) of occurrence index of a variable.");
 }
 
 void BindPage(PyQorvex& cls) {
@@ -1894,6 +1955,7 @@ PYBIND11_MODULE(_qorvex, m) {
   BindDrawingValues(m);
   BindPictures(m);
   BindDateTime(m);
+  BindInspectionValues(m);
   py::class_<PyDevModeHandle>(m, "DevModeHandle", "The settings GetDevMode fetched (a copy that stays valid).")
       .def("__bool__", [](const PyDevModeHandle& h) { return static_cast<bool>(h.handle); })
       .def("get", [](const PyDevModeHandle& h) { return h.settings; }, "The DevMode, or None for a null handle.");
@@ -1910,6 +1972,7 @@ PYBIND11_MODULE(_qorvex, m) {
                "opening, reading and closing books release the GIL. As a context manager the work book is "
                "written when the block ends normally and discarded when it ends by an exception.");
   BindSessions(cls);
+  BindInspection(cls);
   BindSheets(cls);
   BindCursor(cls);
   BindValues(cls);

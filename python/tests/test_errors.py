@@ -130,3 +130,14 @@ def test_values_outside_the_cell_types(tmp_path):
         import io
         xl.OpenBookEmbed(str(tmp_path / "text.xls"), io.StringIO("not bytes"))
     xl.CloseBook(False)
+
+
+def test_clear_error_resets_the_number(tmp_path):
+    xl = qorvex.Qorvex()
+    xl.CreateBook(str(tmp_path / "clear.xls"), 1)
+    with pytest.raises(qorvex.QorvexError):
+        xl.Cell("IW1").Str("x")
+    assert xl.ErrorNo() == qorvex.errLocate
+    xl.ClearError()
+    assert xl.ErrorNo() == qorvex.errNoError
+    xl.CloseBook(False)

@@ -185,3 +185,29 @@ def test_drawing_walk_of_a_libreoffice_book(data):
     for text in wanted_texts:
         assert text in texts
     xl.CloseBook(False)
+
+
+@pytest.mark.parametrize("name", ["lo97_values", "gn95_cp932", "poi_cells"])
+def test_inspection_agrees_with_xlrd(data, name):
+    """Code page, sheets' used ranges and defined names as xlrd reads them."""
+    import xlrd
+    path = data / f"{name}.xls"
+    ref = xlrd.open_workbook(str(path), formatting_info=True)  # blank cells count too
+    xl = qorvex.Qorvex()
+    xl.ReadBook(str(path))
+    assert xl.CodePage() == ref.codepage
+    assert xl.CheckBook() == []
+    for no in range(ref.nsheets):
+        sheet = ref.sheet_by_index(no)
+        summary = xl.GetSheetSummary(no)
+        used = [(r, c) for r in range(sheet.nrows) for c in range(sheet.row_len(r))
+                if sheet.cell_type(r, c) != xlrd.XL_CELL_EMPTY]
+        if used:
+            assert (summary.firstRow, summary.lastRow) == (min(r for r, _ in used), max(r for r, _ in used))
+            assert (summary.firstCol, summary.lastCol) == (min(c for _, c in used), max(c for _, c in used))
+    names = sorted(n.name for n in xl.GetDefinedNames())
+    assert names == sorted(n.name for n in ref.name_obj_list)
+    with pytest.raises(qorvex.QorvexError) as raised:
+        xl.GetSheetSummary(ref.nsheets)
+    assert raised.value.number == qorvex.errSheetNo
+    xl.CloseBook(False)

@@ -403,6 +403,8 @@ void Qorvex::GetVersionExA(std::int32_t& version) const {
 
 xlErrorNo Qorvex::ErrorNo() const { return m_->m_nErrorNo; }
 
+void Qorvex::ClearError() { m_->m_nErrorNo = errNoError; }
+
 std::string Qorvex::ErrorMessage() const {
   const char* text = platform::ErrorMessageText(m_->m_nErrorNo);
   return text == nullptr ? std::string() : std::string(text);
