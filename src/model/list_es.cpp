@@ -100,8 +100,9 @@ int ListEs::srtapd(std::uint16_t id, int len, const void* dt, std::uint32_t dwKe
     curRec_ = raw;
     return 0;
   }
-  std::uint32_t ix = 0;
-  if (Search(dwKey, &ix) == 1) {
+  // Rows usually come in ascending order: a key past the last one appends.
+  std::uint32_t ix = static_cast<std::uint32_t>(recs_.size());
+  if (!recs_.empty() && recs_.back()->dwKey >= dwKey && Search(dwKey, &ix) == 1) {
     totalSize_ -= static_cast<std::int32_t>(recs_[ix]->size);
     totalSize_ += static_cast<std::int32_t>(rec->size);
     recs_[ix] = std::move(rec);
