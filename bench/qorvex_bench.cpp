@@ -362,6 +362,13 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double CpuSeconds(bool system) {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const timeval& t = system ? u.ru_stime : u.ru_utime;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
 double PeakMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -447,6 +454,7 @@ int Par(const char* dir, int n) {
   if (n <= 0 || n > 256) return 2;
   std::vector<int> results(static_cast<std::size_t>(n), 1);
   std::vector<double> times(static_cast<std::size_t>(n), 0);
+  const double user0 = CpuSeconds(false), sys0 = CpuSeconds(true);
   const auto start = std::chrono::steady_clock::now();
   {
     std::vector<std::thread> threads;
@@ -455,11 +463,7 @@ int Par(const char* dir, int n) {
       threads.emplace_back([&, i] {
         const auto t0 = std::chrono::steady_clock::now();
         const std::string out = std::string(dir) + "/par-" + std::to_string(i) + ".xls";
-        Qorvex xl;
-        if (xl.CreateBook(out, 1, ver2003) != 0) return;
-        W1Cells(xl);
-        xl.CloseBook(true);
-        results[static_cast<std::size_t>(i)] = xl.ErrorNo() == errNoError ? 0 : 1;
+        results[static_cast<std::size_t>(i)] = WriteBook(out.c_str(), W1Cells);
         times[static_cast<std::size_t>(i)] = Seconds(t0);
       });
     }
@@ -469,8 +473,11 @@ int Par(const char* dir, int n) {
   for (int r : results)
     if (r != 0) return 1;
   std::sort(times.begin(), times.end());
-  std::printf("par %d threads  %.3f s  %.2f books/s  per book median %.3f s max %.3f s  peak %.1f MB\n", n, wall,
-              n / wall, times[times.size() / 2], times.back(), PeakMb());
+  // CPU seconds per book show whether more threads cost more work (locks,
+  // the kernel's memory map) or only wait for cores.
+  const double user = CpuSeconds(false) - user0, sys = CpuSeconds(true) - sys0;
+  std::printf("par %d threads  %.3f s  %.2f books/s  per book median %.3f s max %.3f s  cpu per book user %.3f s sys %.3f s  peak %.1f MB\n",
+              n, wall, n / wall, times[times.size() / 2], times.back(), user / n, sys / n, PeakMb());
   return 0;
 }
 
