@@ -10,18 +10,32 @@
 //   qorvex_bench W6 OUT IN     open IN as a template, change B2 and G3, save as OUT
 //   qorvex_bench W7 OUT IN     read every cell's value and format, write the summary line
 //
+// Outside the harness:
+//   qorvex_bench scale OUT CELLS   write CELLS cells (full sheets of 65,536 x 256 first,
+//                                  the rest row by row on the last sheet), read them back
+//                                  in a child process; time per cell and peak RSS of each
+//   qorvex_bench par OUT-DIR N     N W1 books on N threads at once (one Qorvex each);
+//                                  books per second
+//
 // Exit status 0 when done, 3 when the workload is not implemented, 1 on a
 // failure (with the error on stderr).
 #include <qorvex/qorvex.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -340,6 +354,133 @@ int W7(const char* out, const char* in) {
                formatSum);
   return std::fclose(f) == 0 ? 0 : 1;
 }
+// ---- scale: one size per run ------------------------------------------------------
+
+constexpr long long kSheetCells = 65536LL * 256;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double CpuSeconds(bool system) {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const timeval& t = system ? u.ru_stime : u.ru_utime;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+double PeakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Cell k of a sheet (row k / 256, column k % 256) takes the kind of W1's
+// column k % 10: an integer, four doubles, four pool texts, an integer.
+void ScaleCell(Qorvex& xl, const std::vector<std::string>& pool, long long k) {
+  const int col = static_cast<int>(k % 256), row = static_cast<int>(k / 256), kind = col % 10;
+  xl.Pos(col, row);
+  if (kind == 0) xl.Long(row + 1);
+  else if (kind <= 4) xl.Double(row * 1.5 + kind / 7.0);
+  else if (kind <= 8) xl.Str(pool[static_cast<std::size_t>((4 * row + col) % 1000)]);
+  else xl.Long((37 * row) % 1000 - 500);
+}
+
+int ScaleRead(const char* in, long long expected) {
+  const auto start = std::chrono::steady_clock::now();
+  Qorvex xl;
+  if (xl.ReadBook(in) != 0) return Check(xl, "ReadBook");
+  long long cells = 0;
+  std::string text;
+  for (std::int32_t sheet = 0; sheet < xl.SheetCount(); ++sheet) {
+    xl.SheetNo(sheet);
+    std::int32_t col = 0, row = 0, xf = 0, type = 0, integer = 0, next = 0, offset = 0;
+    double number = 0;
+    for (;;) {
+      xl.GetReadBin(col, row, xf, text, type, number, integer, offset, next);
+      if (next <= 0) break;
+      offset = next;
+      if (type != 0) ++cells;
+    }
+  }
+  xl.CloseBook(false);
+  const double t = Seconds(start);
+  std::printf("read  %lld cells  %.3f s  %.1f ns/cell  peak %.1f MB\n", cells, t, 1e9 * t / static_cast<double>(cells),
+              PeakMb());
+  return cells == expected ? 0 : 1;
+}
+
+int Scale(const char* self, const char* out, long long cells) {
+  if (cells <= 0) return 2;
+  const long long sheets = (cells + kSheetCells - 1) / kSheetCells;
+  if (sheets > 255) return 2;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    Qorvex xl;
+    if (xl.CreateBook(out, static_cast<std::int32_t>(sheets), ver2003) != 0) return Check(xl, "CreateBook");
+    const std::vector<std::string> pool = StringPool();
+    for (long long s = 0; s < sheets; ++s) {
+      xl.SheetNo(static_cast<std::int32_t>(s));
+      const long long n = std::min(kSheetCells, cells - s * kSheetCells);
+      for (long long k = 0; k < n; ++k) ScaleCell(xl, pool, k);
+      if (Check(xl, "writing")) return 1;
+    }
+    xl.CloseBook(true);
+    if (Check(xl, "CloseBook")) return 1;
+  }
+  const double t = Seconds(start);
+  struct stat st {};
+  stat(out, &st);
+  const double fileMb = static_cast<double>(st.st_size) / (1024.0 * 1024.0);
+  std::printf("write %lld cells  %lld sheet(s)  %.3f s  %.1f ns/cell  peak %.1f MB  file %.1f MB  peak/file %.2f\n",
+              cells, sheets, t, 1e9 * t / static_cast<double>(cells), PeakMb(), fileMb, PeakMb() / fileMb);
+  std::fflush(stdout);
+  // The read runs in a process of its own, so that its peak is its own.
+  const std::string count = std::to_string(cells);
+  const pid_t child = fork();
+  if (child < 0) return 1;
+  if (child == 0) {
+    execl(self, self, "scale-read", out, count.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return 1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// ---- par: N books at once ---------------------------------------------------------
+
+int Par(const char* dir, int n) {
+  if (n <= 0 || n > 256) return 2;
+  std::vector<int> results(static_cast<std::size_t>(n), 1);
+  std::vector<double> times(static_cast<std::size_t>(n), 0);
+  const double user0 = CpuSeconds(false), sys0 = CpuSeconds(true);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      threads.emplace_back([&, i] {
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::string out = std::string(dir) + "/par-" + std::to_string(i) + ".xls";
+        results[static_cast<std::size_t>(i)] = WriteBook(out.c_str(), W1Cells);
+        times[static_cast<std::size_t>(i)] = Seconds(t0);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  const double wall = Seconds(start);
+  for (int r : results)
+    if (r != 0) return 1;
+  std::sort(times.begin(), times.end());
+  // CPU seconds per book show whether more threads cost more work (locks,
+  // the kernel's memory map) or only wait for cores.
+  const double user = CpuSeconds(false) - user0, sys = CpuSeconds(true) - sys0;
+  std::printf("par %d threads  %.3f s  %.2f books/s  per book median %.3f s max %.3f s  cpu per book user %.3f s sys %.3f s  peak %.1f MB\n",
+              n, wall, n / wall, times[times.size() / 2], times.back(), user / n, sys / n, PeakMb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -348,6 +489,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string w = argv[1];
+  if (w == "scale" || w == "scale-read") {
+    if (argc < 4) return 2;
+    const long long cells = std::atoll(argv[3]);
+    return w == "scale" ? Scale("/proc/self/exe", argv[2], cells)
+                        : ScaleRead(argv[2], cells);
+  }
+  if (w == "par") {
+    if (argc < 4) return 2;
+    return Par(argv[2], std::atoi(argv[3]));
+  }
   if (w == "W0") {
     Qorvex xl;
     return 0;

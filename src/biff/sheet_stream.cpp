@@ -82,14 +82,66 @@ int SetIndex(CSCB* scb, bool biff8) {
   const std::uint16_t newOptions = H > 270 ? 0x0140 : 0x0100;
   const std::uint16_t newXf = biff8 ? 15 : 0;
 
-  // 1. One ROW record per row that holds cells or has a stored body.
-  std::vector<RowOut> rows;
+  // 1. One ROW record per row that holds cells or has a stored body, in
+  // row order: the rows with cells merged with the stored ROW records.
   ListEs& stored = scb->rowList;
+  // At most the rows from the first to the last with cells, and the stored
+  // ones: the row records get their room at once (room not used is never
+  // touched).
+  const int firstRow = scb->cellList.NextRow(0);
+  const CMXTbl* matrix = scb->cellList.matrix();
+  const std::size_t rowBound = static_cast<std::size_t>(stored.count()) +
+                               (firstRow >= 0 && matrix ? static_cast<std::size_t>(matrix->LastRow() - firstRow + 1) : 0);
+
+  // 2-4. Blocks of 32 rows, their DBCELL records and the INDEX entries, each
+  // block made as soon as its rows are known.
+  scb->rowOutList.Release();
+  scb->dbCellList.Release();
+  if (!scb->rowOutList.Reserve(rowBound * kRowRecordBytes)) return -1;
+  std::vector<std::uint32_t> index;
+  index.reserve((rowBound + kRowsPerBlock - 1) / kRowsPerBlock);
+  std::uint32_t pos = 0;  // from the sheet's first ROW record
+  RowOut block[kRowsPerBlock];
+  std::size_t n = 0;
+  auto emitBlock = [&]() -> bool {
+    std::uint32_t cellBytes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!scb->rowOutList.apd(kRecRow, 16, block[i].body)) return false;
+      cellBytes += block[i].cellBytes;
+    }
+    Body db;
+    db.u32(static_cast<std::uint32_t>(kRowRecordBytes * n) + cellBytes);
+    db.u16(static_cast<std::uint32_t>(kRowRecordBytes * (n - 1)));
+    std::uint32_t sinceHolder = 0;  // bytes from the first image of the last row with cells
+    bool holder = block[0].cellBytes > 0;
+    sinceHolder = block[0].cellBytes;
+    for (std::size_t i = 1; i < n; ++i) {
+      const RowOut& r = block[i];
+      std::uint32_t entry = 0;
+      if (r.cellBytes > 0 && holder) entry = sinceHolder;
+      db.u16(entry > 0xFFFF ? 0 : entry);
+      if (r.cellBytes > 0) {
+        holder = true;
+        sinceHolder = r.cellBytes;
+      } else if (holder) {
+        sinceHolder += r.cellBytes;
+      }
+    }
+    pos += static_cast<std::uint32_t>(kRowRecordBytes * n) + cellBytes;
+    index.push_back(pos);
+    Add(scb->dbCellList, kRecDbCell, db);
+    pos += static_cast<std::uint32_t>(4 + db.len());
+    n = 0;
+    return true;
+  };
+
   std::uint32_t si = 0;
-  int y = scb->cellList.NextRow(0);
+  int y = firstRow;
   bool anyCells = y >= 0;
   int firstCellRow = y;
   int minCol = 256, maxColPlus1 = 0;
+  std::size_t rowsOut = 0;
+  int lastRow = -1;
   while (y >= 0 || si < static_cast<std::uint32_t>(stored.count())) {
     const ListEsRec* rec = stored.at(si);
     const int storedRow = rec ? static_cast<int>(rec->dwKey) : -1;
@@ -105,8 +157,8 @@ int SetIndex(CSCB* scb, bool biff8) {
     }
     const bool hasStored = storedRow == r.row && rec != nullptr;
     if (hasStored) {
-      const std::size_t n = rec->size - 4 < 16 ? rec->size - 4 : 16;
-      std::memcpy(r.body, rec->body(), n);
+      const std::size_t len = rec->size - 4 < 16 ? rec->size - 4 : 16;
+      std::memcpy(r.body, rec->body(), len);
       ++si;
     }
     if (cells) {
@@ -126,62 +178,29 @@ int SetIndex(CSCB* scb, bool biff8) {
         Wr16(r.body + 14, newXf);
       }
     }
-    rows.push_back(r);
+    lastRow = r.row;
+    ++rowsOut;
+    block[n++] = r;
+    if (n == kRowsPerBlock && !emitBlock()) return -1;
   }
+  if (n > 0 && !emitBlock()) return -1;
   // The book is discarded after the close: the stored ROW records, now in
-  // rows, give their memory back before the row records are built.
+  // the row records, give their memory back.
   stored.Release();
-
-  // 2-4. Blocks of 32 rows, their DBCELL records and the INDEX entries.
-  scb->rowOutList.Release();
-  scb->dbCellList.Release();
-  if (!scb->rowOutList.Reserve(rows.size() * kRowRecordBytes)) return -1;
-  std::vector<std::uint32_t> index;
-  std::uint32_t pos = 0;  // from the sheet's first ROW record
-  for (std::size_t b = 0; b < rows.size(); b += kRowsPerBlock) {
-    const std::size_t n = rows.size() - b < kRowsPerBlock ? rows.size() - b : kRowsPerBlock;
-    std::uint32_t cellBytes = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!scb->rowOutList.apd(kRecRow, 16, rows[b + i].body)) return -1;
-      cellBytes += rows[b + i].cellBytes;
-    }
-    Body db;
-    db.u32(static_cast<std::uint32_t>(kRowRecordBytes * n) + cellBytes);
-    db.u16(static_cast<std::uint32_t>(kRowRecordBytes * (n - 1)));
-    std::uint32_t sinceHolder = 0;  // bytes from the first image of the last row with cells
-    bool holder = rows[b].cellBytes > 0;
-    sinceHolder = rows[b].cellBytes;
-    for (std::size_t i = 1; i < n; ++i) {
-      const RowOut& r = rows[b + i];
-      std::uint32_t entry = 0;
-      if (r.cellBytes > 0 && holder) entry = sinceHolder;
-      db.u16(entry > 0xFFFF ? 0 : entry);
-      if (r.cellBytes > 0) {
-        holder = true;
-        sinceHolder = r.cellBytes;
-      } else if (holder) {
-        sinceHolder += r.cellBytes;
-      }
-    }
-    pos += static_cast<std::uint32_t>(kRowRecordBytes * n) + cellBytes;
-    index.push_back(pos);
-    Add(scb->dbCellList, kRecDbCell, db);
-    pos += static_cast<std::uint32_t>(4 + db.len());
-  }
 
   // 5-7. Used range and counts.
   std::uint32_t rwMic = 0, rwMac = 0;
   if (anyCells) {
     rwMic = static_cast<std::uint32_t>(firstCellRow);
-    rwMac = static_cast<std::uint32_t>(rows.back().row + 1);
+    rwMac = static_cast<std::uint32_t>(lastRow + 1);
     scb->firstCol = static_cast<std::uint16_t>(minCol);
     scb->lastColPlus1 = static_cast<std::uint16_t>(maxColPlus1);
   } else {
-    rwMac = static_cast<std::uint32_t>(rows.size());
+    rwMac = static_cast<std::uint32_t>(rowsOut);
     scb->firstCol = 0;
-    scb->lastColPlus1 = rows.empty() ? 0 : 1;
+    scb->lastColPlus1 = rowsOut == 0 ? 0 : 1;
   }
-  scb->rowCount = static_cast<std::int32_t>(rows.size());
+  scb->rowCount = static_cast<std::int32_t>(rowsOut);
   scb->rowBlockCount = (scb->rowCount + kRowsPerBlock - 1) / kRowsPerBlock;
 
   Body indexBody;

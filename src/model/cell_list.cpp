@@ -9,7 +9,7 @@ namespace QorvexR {
 
 // --- CellArena ---------------------------------------------------------------
 namespace {
-constexpr std::uint32_t kMaxChunk = 256 * 1024;
+constexpr std::uint32_t kMaxChunk = platform::kPoolBlock;
 constexpr std::size_t kCompactFloor = 1 << 20;
 }  // namespace
 
@@ -25,7 +25,7 @@ std::uint8_t* CellArena::Allocate(std::uint32_t n, int y) {
   try {
     chunks_.reserve(chunks_.size() + 1);
     info_.reserve(chunks_.size() + 1);
-    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+    chunks_.push_back(platform::AllocateBlock(size));
   } catch (...) {
     return nullptr;
   }

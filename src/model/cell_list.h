@@ -32,6 +32,7 @@
 #include "model/cell_matrix.h"
 #include "model/cell_records.h"
 #include "model/containers.h"
+#include "platform/block_pool.h"
 #include "model/list.h"
 #include "model/list_es.h"
 
@@ -76,7 +77,7 @@ class CellArena {
     int maxRow = -1;  // highest row with room in the chunk
   };
   std::vector<ChunkInfo> info_;
-  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+  std::vector<platform::Block> chunks_;
   std::uint8_t* top_ = nullptr;
   std::uint8_t* end_ = nullptr;
   std::uint32_t nextChunk_ = 4096;
@@ -293,7 +294,7 @@ class ListEx {
 // --- inline: the in-order write of a cell -------------------------------------
 // Copies the stored bytes of a record; the bodies of most cells (8 to 16
 // bytes) as two overlapping words, without a call.
-inline void ListEx::CopyStored(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+[[gnu::always_inline]] inline void ListEx::CopyStored(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
   if (n >= 8 && n <= 16) {
     std::uint64_t a, b;
     std::memcpy(&a, src, 8);
@@ -308,7 +309,7 @@ inline void ListEx::CopyStored(std::uint8_t* dst, const std::uint8_t* src, std::
 // Writing cells in order: the record goes right after the last record of
 // its row when that row ends at the arena top. False when it cannot be
 // done in place (no such row yet, or the row is elsewhere).
-inline bool ListEx::AppendInPlace(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen,
+[[gnu::always_inline]] inline bool ListEx::AppendInPlace(std::uint16_t id, std::uint16_t len, const std::uint8_t* dt, std::size_t dlen,
                                   int sy, int sx, int ex) {
   RowRun* r = mx_->GetRow(sy);
   const std::size_t n = 4 + dlen;
@@ -331,7 +332,7 @@ inline bool ListEx::AppendInPlace(std::uint16_t id, std::uint16_t len, const std
   return true;
 }
 
-inline int ListEx::PutCell(std::uint16_t id, int len, const std::uint8_t* body, int sy, int sx) {
+[[gnu::always_inline]] inline int ListEx::PutCell(std::uint16_t id, int len, const std::uint8_t* body, int sy, int sx) {
   assert(body && CheckCellRecord(id, static_cast<std::size_t>(len), body, static_cast<std::size_t>(len), sy, sx, sx) == 0);
   const auto n = static_cast<std::size_t>(len);
   if (mx_ && AfterTail(sy, sx) && AppendInPlace(id, static_cast<std::uint16_t>(len), body, n, sy, sx, sx)) return 0;

@@ -1,7 +1,10 @@
 // Cell matrix (layout in cell_matrix.h).
 #include "model/cell_matrix.h"
 
+#include <algorithm>
 #include <bit>
+#include <new>
+#include <type_traits>
 
 namespace QorvexR {
 
@@ -72,6 +75,32 @@ void CMXTblY::Recompute() {
     if (!rows[i].empty()) SetFlg(i);
 }
 
+CMXTblY* CMXTbl::NewBlock() {
+  if (spare_.empty()) {
+    constexpr std::size_t kMaxSlab = 32;
+    const std::size_t n = slabs_.empty() ? 1 : std::min(kMaxSlab, std::size_t{1} << slabs_.size());
+    try {
+      // Room for every block of every slab, so that a return never allocates.
+      spare_.reserve(slabBlocks_ + n);
+      slabs_.reserve(slabs_.size() + 1);
+      slabs_.push_back(std::make_unique_for_overwrite<std::byte[]>(n * sizeof(CMXTblY)));
+    } catch (...) {
+      return nullptr;
+    }
+    // Handed out from the slab's start.
+    for (std::size_t i = n; i-- > 0;) spare_.push_back(slabs_.back().get() + i * sizeof(CMXTblY));
+    slabBlocks_ += n;
+  }
+  std::byte* room = spare_.back();
+  spare_.pop_back();
+  return new (room) CMXTblY();
+}
+
+void CMXTbl::FreeBlock(CMXTblY* blk) {
+  static_assert(std::is_trivially_destructible_v<CMXTblY>);
+  spare_.push_back(reinterpret_cast<std::byte*>(blk));  // room reserved when its slab was made
+}
+
 bool CMXTbl::SetRow(int iy, const RowRun& run) {
   if (iy < 0 || iy > 0xFFFF) return false;
   const int b = iy >> 8, y = iy & 0xFF;
@@ -81,17 +110,15 @@ bool CMXTbl::SetRow(int iy, const RowRun& run) {
     blk->rows[y] = RowRun{};
     blk->RowDeletePos(y);
     if (blk->IsEmpty()) {
-      blk.reset();
+      FreeBlock(blk);
+      blk = nullptr;
       RowDeletePos(b);
     }
     return true;
   }
   if (!blk) {
-    try {
-      blk = std::make_unique<CMXTblY>();
-    } catch (...) {
-      return false;
-    }
+    blk = NewBlock();
+    if (!blk) return false;
     SetFlg(b);
   }
   blk->rows[y] = run;
@@ -140,7 +167,8 @@ void CMXTbl::SyncBlock(int b) {
   if (!blk) return;
   blk->Recompute();
   if (blk->IsEmpty()) {
-    blk.reset();
+    FreeBlock(blk);
+    blk = nullptr;
     RowDeletePos(b);
   } else {
     SetFlg(b);
@@ -160,7 +188,7 @@ RowRun CMXTbl::RowDelete(int iy, bool bCondense) {
     RowRun carried;
     if (b < 255 && blocks_[b + 1]) carried = blocks_[b + 1]->rows[0];
     if (!blocks_[b] && carried.empty()) continue;
-    if (!blocks_[b]) blocks_[b] = std::make_unique<CMXTblY>();
+    if (!blocks_[b] && (blocks_[b] = NewBlock()) == nullptr) throw std::bad_alloc();
     auto& rows = blocks_[b]->rows;
     for (int i = s; i < 255; ++i) rows[i] = rows[i + 1];
     rows[255] = carried;
@@ -175,7 +203,7 @@ RowRun CMXTbl::RowInsert(int iy) {
   for (int b = iy >> 8; b < 256; ++b) {
     const int s = (b == (iy >> 8)) ? (iy & 0xFF) : 0;
     if (!blocks_[b] && carried.empty()) continue;
-    if (!blocks_[b]) blocks_[b] = std::make_unique<CMXTblY>();
+    if (!blocks_[b] && (blocks_[b] = NewBlock()) == nullptr) throw std::bad_alloc();
     auto& rows = blocks_[b]->rows;
     RowRun outgoing = rows[255];
     for (int i = 255; i > s; --i) rows[i] = rows[i - 1];
@@ -187,7 +215,10 @@ RowRun CMXTbl::RowInsert(int iy) {
 }
 
 void CMXTbl::Clear() {
-  for (auto& b : blocks_) b.reset();
+  blocks_.fill(nullptr);
+  spare_.clear();
+  slabs_.clear();
+  slabBlocks_ = 0;
   ClearAll();
 }
 

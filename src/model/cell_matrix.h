@@ -18,8 +18,10 @@
 #define QORVEX_MODEL_CELL_MATRIX_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace QorvexR {
 
@@ -70,13 +72,21 @@ class CMXTblY : public CMXParent {
   void Recompute();
 };
 
-// The sheet level.
+// The sheet level. Its blocks are carved from slabs of 1, 2, 4, ... 32
+// blocks, so that a sheet of many rows makes a few allocations rather than
+// one per 256 rows (each of which grows a thread's heap with a call that
+// every thread of the process waits for); an emptied block is kept for the
+// next one needed.
 class CMXTbl : public CMXParent {
  public:
+  CMXTbl() = default;
+  CMXTbl(const CMXTbl&) = delete;
+  CMXTbl& operator=(const CMXTbl&) = delete;
+
   // The row entry of row iy when it holds records, else null.
   const RowRun* GetRow(int iy) const {
     if (iy < 0 || iy > 0xFFFF) return nullptr;
-    const CMXTblY* blk = blocks_[static_cast<std::size_t>(iy >> 8)].get();
+    const CMXTblY* blk = blocks_[static_cast<std::size_t>(iy >> 8)];
     if (!blk) return nullptr;
     const RowRun& r = blk->rows[static_cast<std::size_t>(iy & 0xFF)];
     return r.empty() ? nullptr : &r;
@@ -104,7 +114,16 @@ class CMXTbl : public CMXParent {
 
  private:
   void SyncBlock(int b);
-  std::array<std::unique_ptr<CMXTblY>, 256> blocks_{};
+  // An empty block (null when memory cannot be had), and its return.
+  CMXTblY* NewBlock();
+  void FreeBlock(CMXTblY* blk);
+
+  std::array<CMXTblY*, 256> blocks_{};
+  // Slab memory is taken uncleared and a block made in it when it is
+  // handed out: the untouched rest of a slab costs no memory.
+  std::vector<std::unique_ptr<std::byte[]>> slabs_;
+  std::vector<std::byte*> spare_;  // room for a block, not in use
+  std::size_t slabBlocks_ = 0;   // blocks in all slabs
 };
 
 }  // namespace QorvexR

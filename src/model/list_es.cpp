@@ -7,8 +7,8 @@
 
 namespace QorvexR {
 
-std::uint16_t ListEsRec::id() const { return Rd16(image.get()); }
-std::uint16_t ListEsRec::len() const { return Rd16(image.get() + 2); }
+std::uint16_t ListEsRec::id() const { return Rd16(data()); }
+std::uint16_t ListEsRec::len() const { return Rd16(data() + 2); }
 
 ListEs& ListEs::operator=(const ListEs& o) {
   if (this == &o) return *this;
@@ -19,8 +19,8 @@ ListEs& ListEs::operator=(const ListEs& o) {
       auto n = std::make_unique<ListEsRec>();
       n->dwKey = r->dwKey;
       n->size = r->size;
-      n->image = std::make_unique_for_overwrite<std::uint8_t[]>(r->size);
-      std::memcpy(n->image.get(), r->image.get(), r->size);
+      n->Allocate(r->size);
+      std::memcpy(n->data(), r->data(), r->size);
       copy.push_back(std::move(n));
     }
   } catch (...) {
@@ -40,10 +40,12 @@ ListEsRecPtr ListEs::CreateAddress(std::uint32_t dwKey, std::uint16_t id, int le
     auto r = std::make_unique<ListEsRec>();
     r->dwKey = dwKey;
     r->size = static_cast<std::uint32_t>(dlen) + 4;
-    r->image = std::make_unique<std::uint8_t[]>(r->size);
-    Wr16(r->image.get(), id);
-    Wr16(r->image.get() + 2, static_cast<std::uint32_t>(len));
-    if (pRec && dlen > 0) std::memcpy(r->image.get() + 4, pRec, static_cast<std::size_t>(dlen));
+    r->Allocate(r->size);
+    std::uint8_t* image = r->data();
+    std::memset(image, 0, r->size);
+    Wr16(image, id);
+    Wr16(image + 2, static_cast<std::uint32_t>(len));
+    if (pRec && dlen > 0) std::memcpy(image + 4, pRec, static_cast<std::size_t>(dlen));
     return r;
   } catch (...) {
     return nullptr;
@@ -100,8 +102,9 @@ int ListEs::srtapd(std::uint16_t id, int len, const void* dt, std::uint32_t dwKe
     curRec_ = raw;
     return 0;
   }
-  std::uint32_t ix = 0;
-  if (Search(dwKey, &ix) == 1) {
+  // Rows usually come in ascending order: a key past the last one appends.
+  std::uint32_t ix = static_cast<std::uint32_t>(recs_.size());
+  if (!recs_.empty() && recs_.back()->dwKey >= dwKey && Search(dwKey, &ix) == 1) {
     totalSize_ -= static_cast<std::int32_t>(recs_[ix]->size);
     totalSize_ += static_cast<std::int32_t>(rec->size);
     recs_[ix] = std::move(rec);
@@ -117,7 +120,7 @@ int ListEs::srtred(std::uint16_t& id, int& len, std::uint8_t*& dt, int fdirect) 
   ListEsRec* r = recs_[readIx].get();
   id = r->id();
   len = static_cast<int>(r->size) - 4;
-  dt = fdirect ? r->image.get() : r->body();
+  dt = fdirect ? r->data() : r->body();
   curIx = readIx;
   curRec_ = r;
   ++readIx;

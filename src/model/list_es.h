@@ -19,13 +19,26 @@
 namespace QorvexR {
 
 struct ListEsRec {
+  // Images up to this size (a ROW record's) live in the record itself, so
+  // that a record is one allocation.
+  static constexpr std::uint32_t kInline = 20;
+
   std::uint32_t dwKey = 0;
   std::uint32_t size = 0;  // stored bytes + 4
-  std::unique_ptr<std::uint8_t[]> image;
   std::uint16_t id() const;
   std::uint16_t len() const;
-  std::uint8_t* body() { return image.get() + 4; }
-  const std::uint8_t* body() const { return image.get() + 4; }
+  std::uint8_t* data() { return large ? large.get() : small; }
+  const std::uint8_t* data() const { return large ? large.get() : small; }
+  std::uint8_t* body() { return data() + 4; }
+  const std::uint8_t* body() const { return data() + 4; }
+  // Room for an image of n bytes (n = size); may throw std::bad_alloc.
+  void Allocate(std::uint32_t n) {
+    if (n > kInline) large = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> large;
+  std::uint8_t small[kInline];
 };
 using ListEsRecPtr = std::unique_ptr<ListEsRec>;
 

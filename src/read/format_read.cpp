@@ -16,18 +16,78 @@
 namespace QorvexR {
 namespace {
 
+// The records the format queries read from a stored book's globals (FONT,
+// FORMAT, XF and STYLE, in file order up to the globals' EOF), copied once
+// at the first query: the queries are asked cell by cell, and walking the
+// globals from the file each time would read them anew per cell.
+//
+//   recs    id, offset in bytes and length of each record
+//   xfs     the XF records before the first STYLE (the ones an XF number names)
+//   fonts   the FONT records before the first FORMAT (the ones a font number names)
+class FormatRecords final : public TBookReadState {
+ public:
+  struct Rec {
+    std::uint16_t id;
+    std::uint16_t len;
+    std::uint32_t at;
+  };
+  std::vector<Rec> recs;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint32_t> xfs, fonts;
+
+  RecBody Body(std::uint32_t i) const { return RecBody(bytes.data() + recs[i].at, recs[i].len); }
+};
+
+bool IsFormatRecord(std::uint16_t id) { return id == kRecFont || id == kRecFormat || id == kRecXf || id == kRecStyle; }
+
+// The copied records of a stored book, made at the first call; null when
+// the book is not read from a file or the copy cannot be had (the queries
+// then walk the file).
+const FormatRecords* FormatRecordsOf(CFCB& fcb) {
+  TBookFcb* book = fcb.pBookFcb.get();
+  if (!fcb.fReadMode || book == nullptr || !book->pStream) return nullptr;
+  if (book->pFormatRead) return static_cast<const FormatRecords*>(book->pFormatRead.get());
+  try {
+    auto f = std::make_unique<FormatRecords>();
+    bool style = false, format = false;
+    RecordReader rd(*book);
+    for (int r = rd.ReadAt(0); r == RecordReader::kRead && rd.id() != kRecEof; r = rd.Next()) {
+      const std::uint16_t id = rd.id();
+      if (!IsFormatRecord(id)) continue;
+      const auto i = static_cast<std::uint32_t>(f->recs.size());
+      if (id == kRecXf && !style) f->xfs.push_back(i);
+      if (id == kRecFont && !format) f->fonts.push_back(i);
+      style = style || id == kRecStyle;
+      format = format || id == kRecFormat;
+      f->recs.push_back({id, rd.len(), static_cast<std::uint32_t>(f->bytes.size())});
+      const RecBody b = rd.body();
+      f->bytes.insert(f->bytes.end(), b.data(), b.data() + b.size());
+    }
+    book->pFormatRead = std::move(f);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return static_cast<const FormatRecords*>(book->pFormatRead.get());
+}
+
 // Calls visit(id, body) for each record of the book's globals in order, up
 // to their EOF, until visit returns false. A book opened for reading gives
-// its stored records; a book being written the records its close will
-// write in the same order (FONT, FORMAT, XF, STYLE).
+// its stored records (the format records only: every visitor passes over
+// the others); a book being written the records its close will write in the
+// same order (FONT, FORMAT, XF, STYLE).
 template <class Visit>
 void ForEachGlobalRecord(CFCB& fcb, Visit visit) {
   TBookFcb* book = fcb.pBookFcb.get();
   if (fcb.fReadMode) {
     if (book == nullptr || !book->pStream) return;
+    if (const FormatRecords* f = FormatRecordsOf(fcb)) {
+      for (std::uint32_t i = 0; i < f->recs.size(); ++i)
+        if (!visit(f->recs[i].id, f->Body(i))) return;
+      return;
+    }
     RecordReader rd(*book);
     for (int r = rd.ReadAt(0); r == RecordReader::kRead && rd.id() != kRecEof; r = rd.Next())
-      if (!visit(rd.id(), rd.body())) return;
+      if (IsFormatRecord(rd.id()) && !visit(rd.id(), rd.body())) return;
     return;
   }
   for (const List* list : {&fcb.FontList, &fcb.FormatList, &fcb.XfList, &fcb.StyleList})
@@ -74,6 +134,12 @@ std::int32_t XP_GetAttr(std::uint32_t dwID, std::int32_t xfno, CELLATTR_t* pCell
   if (fcb == nullptr) return -3;
   if (xfno < 0 || pCell == nullptr) return -1;
   const bool biff8 = fcb->IsBiff8();
+  if (const FormatRecords* f = FormatRecordsOf(*fcb)) {
+    if (static_cast<std::size_t>(xfno) >= f->xfs.size()) return -1;
+    const RecBody b = f->Body(f->xfs[static_cast<std::size_t>(xfno)]);
+    SetXfToAttr(static_cast<int>(b.size()), b.data(), pCell, biff8 ? 1 : 0);
+    return 0;
+  }
   std::int32_t n = 0;
   std::int32_t rc = -1;
   ForEachGlobalRecord(*fcb, [&](std::uint16_t id, const RecBody& b) {
@@ -114,33 +180,46 @@ std::int32_t XP_GetFmt(std::uint32_t dwID, std::int32_t Fmtno, std::u16string& t
   return rc;
 }
 
+namespace {
+// The fields of a FONT body; false for one too short to hold them (font
+// is then left as it was).
+bool DecodeFont(const RecBody& b, bool biff8, BookFont& font) {
+  std::uint16_t height = 0, options = 0, color = 0, weight = 0, escapement = 0;
+  std::uint8_t underline = 0;
+  if (!b.U16(0, height) || !b.U16(2, options) || !b.U16(4, color) || !b.U16(6, weight) || !b.U16(8, escapement) ||
+      !b.U8(10, underline))
+    return false;
+  font.point = height / 20.0;
+  font.color = color == 0x7FFF ? 0 : static_cast<std::int16_t>(color);
+  font.underline = underline;
+  font.style = (weight != 400 ? kFontBold : 0) | ((options & 0x0002) ? kFontItalic : 0) |
+               ((options & 0x0008) ? kFontStrike : 0) | ((escapement & 1) ? kFontSuper : 0) |
+               ((escapement & 2) ? kFontSub : 0);
+  font.name = TextAt(b, 14, 1, biff8);
+  return true;
+}
+}  // namespace
+
 std::int32_t XP_GetFont(std::uint32_t dwID, std::int32_t FontNo, BookFont& font) {
   font = BookFont{};
   CFCB* fcb = FcbFromId(dwID);
   if (fcb == nullptr) return -3;
   if (FontNo < 0 || FontNo == 4) return -1;
   const bool biff8 = fcb->IsBiff8();
+  // Font numbers skip 4: the fifth FONT record is font 5.
+  const std::int32_t record = FontNo > 4 ? FontNo - 1 : FontNo;
+  if (const FormatRecords* f = FormatRecordsOf(*fcb)) {
+    if (static_cast<std::size_t>(record) >= f->fonts.size()) return -1;
+    return DecodeFont(f->Body(f->fonts[static_cast<std::size_t>(record)]), biff8, font) ? 0 : -1;
+  }
   std::int32_t n = 0;
   std::int32_t rc = -1;
   ForEachGlobalRecord(*fcb, [&](std::uint16_t id, const RecBody& b) {
     if (id == kRecFormat) return false;
     if (id != kRecFont) return true;
-    const std::int32_t number = n++;
-    if (number + (number >= 4 ? 1 : 0) != FontNo) return true;
-    std::uint16_t height = 0, options = 0, color = 0, weight = 0, escapement = 0;
-    std::uint8_t underline = 0;
-    if (!b.U16(0, height) || !b.U16(2, options) || !b.U16(4, color) || !b.U16(6, weight) ||
-        !b.U16(8, escapement) || !b.U8(10, underline))
-      return false;  // a font too short to hold its fields is no font
-    font.point = height / 20.0;
-    font.color = color == 0x7FFF ? 0 : static_cast<std::int16_t>(color);
-    font.underline = underline;
-    font.style = (weight != 400 ? kFontBold : 0) | ((options & 0x0002) ? kFontItalic : 0) |
-                 ((options & 0x0008) ? kFontStrike : 0) | ((escapement & 1) ? kFontSuper : 0) |
-                 ((escapement & 2) ? kFontSub : 0);
-    font.name = TextAt(b, 14, 1, biff8);
-    rc = 0;
-    return false;
+    if (n++ != record) return true;
+    if (DecodeFont(b, biff8, font)) rc = 0;
+    return false;  // a font too short to hold its fields is no font
   });
   return rc;
 }

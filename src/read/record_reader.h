@@ -45,24 +45,25 @@ class RecBody {
   bool Has(std::size_t off, std::size_t width) const { return off <= n_ && width <= n_ - off; }
 
   // Each getter returns false, leaving v alone, when the field does not lie
-  // inside the body.
-  bool U8(std::size_t off, std::uint8_t& v) const {
+  // inside the body. They are always inlined: a few instructions, called
+  // for every field of every record read.
+  [[gnu::always_inline]] bool U8(std::size_t off, std::uint8_t& v) const {
     if (!Has(off, 1)) return false;
     v = p_[off];
     return true;
   }
-  bool U16(std::size_t off, std::uint16_t& v) const {
+  [[gnu::always_inline]] bool U16(std::size_t off, std::uint16_t& v) const {
     if (!Has(off, 2)) return false;
     v = static_cast<std::uint16_t>(p_[off] | (p_[off + 1] << 8));
     return true;
   }
-  bool U32(std::size_t off, std::uint32_t& v) const {
+  [[gnu::always_inline]] bool U32(std::size_t off, std::uint32_t& v) const {
     if (!Has(off, 4)) return false;
     v = static_cast<std::uint32_t>(p_[off]) | (static_cast<std::uint32_t>(p_[off + 1]) << 8) |
         (static_cast<std::uint32_t>(p_[off + 2]) << 16) | (static_cast<std::uint32_t>(p_[off + 3]) << 24);
     return true;
   }
-  bool F64(std::size_t off, double& v) const {
+  [[gnu::always_inline]] bool F64(std::size_t off, double& v) const {
     if (!Has(off, 8)) return false;
     std::uint64_t bits = 0;
     if constexpr (std::endian::native == std::endian::little) {

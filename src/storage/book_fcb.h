@@ -145,6 +145,7 @@ class TBookFcb : public TCompoFil {
   std::int16_t fFilePass = 0;   // the globals hold a FILEPASS
   std::int16_t fDecrypted = 0;  // the stream was decrypted at the open
   std::unique_ptr<TBookReadState> pCellRead;  // state of the cell value reader
+  std::unique_ptr<TBookReadState> pFormatRead;  // the globals' format records, for the format queries
 
  private:
   class StreamAdapter;

@@ -17,7 +17,7 @@ void ChunkBuffer::Reserve(std::uint64_t end) {
   if (first.capacity < firstNeed) {
     std::size_t cap = std::max<std::size_t>({firstNeed, 2 * first.capacity, 512});
     cap = std::min(cap, kChunk);
-    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(cap);
+    platform::Block grown = platform::AllocateBlock(cap);
     const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(size_, first.capacity));
     if (keep != 0) std::memcpy(grown.get(), first.data.get(), keep);
     first.data = std::move(grown);
@@ -25,7 +25,7 @@ void ChunkBuffer::Reserve(std::uint64_t end) {
   }
   while (chunks_.size() < need) {
     Chunk c;
-    c.data = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
+    c.data = platform::AllocateBlock(kChunk);
     c.capacity = kChunk;
     chunks_.push_back(std::move(c));
   }

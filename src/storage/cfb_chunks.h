@@ -9,11 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/block_pool.h"
+
 namespace QorvexR::cfb {
 
 class ChunkBuffer {
  public:
-  static constexpr std::size_t kChunk = 256 * 1024;  // a multiple of every sector size
+  static constexpr std::size_t kChunk = platform::kPoolBlock;  // a multiple of every sector size
 
   std::uint64_t size() const noexcept { return size_; }
   // Writes n bytes at pos; a gap after the old end reads as zeros. May throw
@@ -54,7 +56,7 @@ class ChunkBuffer {
   }
 
   struct Chunk {
-    std::unique_ptr<std::uint8_t[]> data;
+    platform::Block data;
     std::size_t capacity = 0;
   };
   void Reserve(std::uint64_t end);

@@ -64,6 +64,7 @@
 #include "platform/codepage.h"
 #include "read/record_reader.h"
 #include "read/sheet_scan.h"
+#include "template/keyword.h"
 #include "template/shared_formula.h"
 #include "template/var_name.h"
 #include "template/variables.h"
@@ -188,11 +189,15 @@ class Intake {
     if (k > scb.lMaxKey) scb.lMaxKey = k;
   }
   bool CellPlace(int row, int col) const { return row >= 0 && row < tpl_.nMaxRows && col >= 0 && col <= 255; }
+  // A text that begins with the keyword names a variable. The keyword is
+  // taken once for the whole intake rather than under its lock per text.
+  bool IsVariable(std::u16string_view text) const { return !keyword_.empty() && text.starts_with(keyword_); }
 
   CFCB& fcb_;
   TBookFcb& tpl_;
   RecordReader rd_;
   bool biff8_;
+  const std::u16string keyword_ = TemplateKeyword();
 
   // Sheet state.
   std::vector<std::vector<std::uint8_t>> shared_;  // SHRFMLA bodies of the sheet, in file order
@@ -486,7 +491,10 @@ std::int32_t Intake::CarrySubstream(CSCB& scb, std::int32_t pos) {
 std::int32_t Intake::CollectSharedFormulas(std::int32_t pos) {
   shared_.clear();
   int depth = 0;
-  for (int r = rd_.ReadAt(pos);; r = rd_.Next()) {
+  // Only substream bounds and SHRFMLA matter here: the other records are
+  // stepped over by their headers.
+  auto wanted = [](std::uint16_t id) { return id == kRecBof || id == kRecEof || id == kRecShrFmla; };
+  for (int r = rd_.ReadAt(pos);; r = rd_.NextWhere(wanted)) {
     if (r != RecordReader::kRead) return kNotTakenIn;
     const std::uint16_t id = rd_.id();
     if (id == kRecBof) ++depth;
@@ -784,7 +792,7 @@ std::int32_t Intake::Drawing(CSCB& scb) {
     textFlag = 1;
   } else if (id == kRecContinue && txo_ == Txo::kWaitText) {
     const std::u16string text = RecordText(b, 0, txoChars_, biff8_);
-    txoVars_.back() = CVarName::IsKeyWord(StrLFSpcCutW(text)) != 0;
+    txoVars_.back() = IsVariable(StrLFSpcCutW(text));
     txo_ = Txo::kWaitRuns;
     textFlag = 1;
   } else if (id == kRecContinue && txo_ == Txo::kWaitRuns) {
@@ -835,7 +843,7 @@ std::int32_t Intake::Cell(CSCB& scb) {
       owned = RecordText(b, 8, count, biff8_);
       text = owned;
     }
-    if (CVarName::IsKeyWord(text)) {
+    if (IsVariable(text)) {
       if (scb.varName.AppendAddress(col, row, static_cast<std::int16_t>(xf), text) == nullptr) return kNotTakenIn;
       std::uint8_t blank[6];
       std::memcpy(blank, b.data(), 6);
@@ -924,7 +932,7 @@ std::int32_t Intake::String(CSCB& scb) {
   std::uint16_t count = 0;
   b.U16(0, count);
   const std::u16string text = RecordText(b, 2, count, biff8_);
-  if (CVarName::IsKeyWord(text)) {
+  if (IsVariable(text)) {
     const std::uint16_t xf = Rd16(p.data.data() + 4);
     if (scb.varName.AppendAddress(p.col, p.row, static_cast<std::int16_t>(xf), text) == nullptr) return kNotTakenIn;
     if (p.asValue) {

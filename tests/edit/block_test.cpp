@@ -72,7 +72,7 @@ Bytes BookState(CFCB& fcb) {
     scb->mergeList.ForEachImage(add);
     for (std::int32_t i = 0; i < scb->rowList.count(); ++i) {
       const ListEsRec* r = scb->rowList.at(static_cast<std::uint32_t>(i));
-      add({r->image.get(), r->size});
+      add({r->data(), r->size});
     }
     qtest::Put32(all, scb->varName.count());
   }

@@ -93,7 +93,7 @@ Bytes Snapshot(CFCB& fcb) {
     scb->colInfoList.ForEachImage(add);
     for (std::int32_t i = 0; i < scb->rowList.count(); ++i) {
       const ListEsRec* r = scb->rowList.at(static_cast<std::uint32_t>(i));
-      add({r->image.get(), r->size});
+      add({r->data(), r->size});
       qtest::Put32(all, r->dwKey);
     }
     for (std::uint32_t i = 0; i < scb->varName.count(); ++i) {
