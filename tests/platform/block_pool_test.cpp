@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace QorvexR::platform {
 namespace {
@@ -55,6 +56,24 @@ TEST(BlockPool, OtherSizesAndBlocksOutlivingTheirThreadAreFreedAsUsual) {
   }).join();
   ASSERT_NE(moved, nullptr);
   moved.reset();  // released on this thread: kept here or freed
+}
+
+TEST(BlockPool, NewBlocksAreCarvedFromRunsThatOutliveTheirThread) {
+  // Sixteen new blocks of a thread lie one after the other in one run; the
+  // seventeenth starts the next run. The blocks are released on another
+  // thread after their own has ended: each run is freed with its last block.
+  std::vector<Block> blocks;
+  std::thread([&] {
+    for (int i = 0; i < 17; ++i) blocks.push_back(AllocateBlock(kPoolBlock));
+  }).join();
+  for (Block& b : blocks) {
+    ASSERT_NE(b, nullptr);
+    std::memset(b.get(), 0x5A, kPoolBlock);
+  }
+  if (kPooling) {
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(blocks[i].get(), blocks[i - 1].get() + kPoolBlock);
+  }
+  blocks.clear();
 }
 
 }  // namespace
