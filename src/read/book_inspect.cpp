@@ -14,7 +14,9 @@ namespace QorvexR {
 namespace {
 
 constexpr std::uint16_t kObjPicture = 8;
-constexpr std::uint16_t kWsBoolDialogSheet = 0x0010;
+// The summary's kind of a dialog sheet (a worksheet substream whose WSBOOL
+// says so).
+constexpr std::int32_t kDialogSheetKind = 0x10;
 constexpr std::uint16_t kNameHidden = 0x0001;
 constexpr std::int32_t kColumns = 256;
 
@@ -111,14 +113,13 @@ bool SummariseSheet(TBookFcb& book, std::int32_t sheetNo, StoredSheet& out) {
   out = StoredSheet{};
   out.kind = option >> 8;
   out.visibility = option & 0x03;
+  // A worksheet the readers show without cells is a dialog sheet.
+  if (out.kind == 0 && !SheetHoldsCells(book, sheetNo)) out.kind = kDialogSheetKind;
   const std::int32_t maxRows = MaxRowCountTable[book.fBiff8 != 0 ? 1 : 0];
   ScanSheetRecords(book, sheetNo, [&](const RecordReader& rd) {
     const std::uint16_t id = rd.id();
     std::uint16_t v = 0;
-    if (id == kRecWsBool && rd.body().U16(0, v) && out.cells == 0 && (v & kWsBoolDialogSheet) != 0 &&
-        out.kind == 0) {
-      out.kind = kWsBoolDialogSheet;
-    } else if (id == kRecObj) {
+    if (id == kRecObj) {
       ++out.drawings;
       if (rd.body().U16(4, v) && v == kObjPicture) ++out.pictures;
     } else if (IsSingleCellRecord(id) || IsMulRecord(id) || IsFormulaId(id)) {
